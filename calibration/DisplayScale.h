@@ -1,0 +1,15 @@
+// The display scale: the factor that turns the pointer position that the system reports to
+// this program into physical pixels of the screen picture.
+#pragma once
+
+// Start-up: the scale from its settings file (100 % without one), applied through the
+// scale radio buttons, so the file holds the scale in force afterwards.
+void restore_display_scale();
+
+// Sets the factor of one of the six scales (100, 125, 150, 175, 200, 250), checks its radio
+// button and clears the cursor choice.
+void set_display_scale(int percent);
+
+// Clears every cursor choice flag and hides the lamp above "Alternate Cursor" and the icon
+// preview.
+void reset_cursor_choice();

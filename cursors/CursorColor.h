@@ -1,0 +1,12 @@
+// The colour of the alternate cursors, its files, and the painting of the cursor pictures.
+#pragma once
+
+#include "graphics/Color.h"
+
+// Start-up: the colour from its three files, when all three exist.
+void restore_cursor_color();
+// Recolours the fill pictures from `old_color` to the current colour and draws the outline
+// pictures in the current colour.
+void paint_cursor_pictures(TColor old_color);
+// Draws the memo arrow onto the memo picture in the current colour.
+void draw_memo_arrow();

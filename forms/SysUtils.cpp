@@ -1,0 +1,41 @@
+#include "forms/SysUtils.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "forms/Application.h"
+#include "forms/Exceptions.h"
+
+std::string IntToStr(int value) { return std::to_string(value); }
+
+int StrToInt(const std::string& text) {
+  std::size_t position = 0;
+  if (position < text.size() && (text[position] == '+' || text[position] == '-')) ++position;
+  const bool has_digits = position < text.size();
+  for (std::size_t i = position; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') throw EConvertError("'" + text + "' は整数ではありません");
+  if (!has_digits) throw EConvertError("'" + text + "' は整数ではありません");
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+    throw EConvertError("'" + text + "' は整数ではありません");
+  return int(value);
+}
+
+std::string IntToHex(unsigned value, int digits) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+bool FileExists(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DeleteFile(const std::string& name) { return std::remove(name.c_str()) == 0; }
+
+LocalDateTime Now() { return Application->desktop().local_time(); }

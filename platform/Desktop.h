@@ -1,0 +1,120 @@
+// Desktop: the one interface between the program and the operating system.
+//
+// The program and its framework ask the system for exactly these services and nothing
+// else. There is one implementation per system (platform/qt for Linux X11, platform/win32
+// for Windows) and the simulated desktop of platform/sim that the tests run on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+
+struct TPoint {
+  int x = 0, y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+// Local date and time, split as the program shows it.
+struct LocalDateTime {
+  int year, month, day, hour, minute, second, millisecond;
+  int day_of_week;  // 1 = Sunday .. 7 = Saturday
+};
+
+enum class BoxKind { Plain, Warning, Error, Information, Confirmation };
+
+// One modal message box as the framework asks for it.
+struct MessageBoxRequest {
+  BoxKind kind = BoxKind::Plain;
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;  // left to right
+  int default_button = 0;            // [Enter]
+  int cancel_button = 0;             // [Esc]
+};
+// Answer of a box: the index of the pressed button, or kClosedByCloseBox.
+constexpr int kClosedByCloseBox = -1;
+
+enum class BorderStyle { Sizeable, None };
+
+class TForm;
+class TControl;
+
+// The native window behind the one form. The form tells it what changed.
+class WindowPeer {
+ public:
+  virtual ~WindowPeer() = default;
+  virtual void set_title(const std::string& title) = 0;
+  virtual void set_topmost() = 0;
+  virtual void set_visible(bool visible) = 0;
+  // Outer size, frame and title bar included; the position is kept.
+  virtual void set_outer_size(int width, int height) = 0;
+  virtual void set_border_style(BorderStyle style) = 0;
+  // Width and height that the frame and the title bar add to the client area.
+  virtual TPoint frame_extent() const = 0;
+  // Every control exists now: build what the window shows.
+  virtual void controls_created() = 0;
+  // A control's own property (caption, visible, checked, enabled, colour, font) changed.
+  virtual void control_changed(TControl& control) = 0;
+  // Default handling of a system command the program passed on (minimise, move, ...).
+  virtual void default_system_command(unsigned command) = 0;
+  // Closes and destroys the native window.
+  virtual void close() = 0;
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Clock and waits.
+  virtual LocalDateTime local_time() = 0;
+  virtual std::int64_t milliseconds() = 0;  // monotonic
+  virtual void sleep(int milliseconds) = 0;  // blocks: no tick and no click meanwhile
+
+  // The event loop. A timer's ticks are coalesced: while the thread is blocked at most one
+  // becomes pending. Modal boxes and dialogs run a nested loop in which ticks keep running.
+  virtual void start_timer(int interval_ms, std::function<void()> on_tick) = 0;
+  virtual void run_event_loop() = 0;           // until quit is requested
+  virtual void process_pending_events() = 0;   // runs what is queued, then returns
+  virtual void request_quit() = 0;             // the loops end once control is back in them
+  virtual bool quit_requested() const = 0;
+
+  // Pointer, keyboard and screen.
+  virtual TPoint cursor_position() = 0;
+  virtual bool alt_down() = 0;  // globally, also while another application has the focus
+  virtual TColor screen_pixel(int x, int y) = 0;  // CLR_INVALID outside the screen
+  // Reads a width × height block with its top-left corner at (x, y) in one request;
+  // points outside the screen read CLR_INVALID. Row after row into `colors`.
+  virtual void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) = 0;
+  // The print-screen key: the system puts a picture of the whole screen on the clipboard.
+  virtual void press_print_screen() = 0;
+  // The current cursor's picture, drawn with its top-left corner at (0, 0); none when hidden.
+  virtual std::optional<TIcon> current_cursor() = 0;
+
+  // The clipboard.
+  virtual bool open_clipboard() = 0;  // false when another program holds it
+  virtual void empty_clipboard() = 0;
+  virtual void close_clipboard() = 0;
+  virtual std::optional<TBitmap> clipboard_picture() = 0;
+  virtual bool set_clipboard_picture(const TBitmap& picture) = 0;  // opens, empties, stores, closes
+
+  // Modal boxes and dialogs (they run a nested event loop).
+  virtual int show_message_box(const MessageBoxRequest& request) = 0;
+  virtual std::optional<TColor> choose_color(TColor initial) = 0;
+  virtual std::optional<std::string> choose_open_file(const std::string& filter_name,
+                                                      const std::string& pattern) = 0;
+
+  // Icons from .ico files; throws std::runtime_error with a message the user can read.
+  virtual TIcon load_icon_file(const std::string& path) = 0;
+
+  // Processes: the program's own executable, and starting it anew.
+  virtual std::string executable_path() = 0;
+  virtual void start_new_instance() = 0;
+
+  // The one native window.
+  virtual std::unique_ptr<WindowPeer> create_window_peer(TForm& form) = 0;
+};

@@ -1,0 +1,232 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "forms/Form.h"
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+std::int64_t days_from_civil(int year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int year_of_era = int(year - era * 400);
+  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+void civil_from_days(std::int64_t days, int& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int day_of_era = int(days - era * 146097);
+  const int year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int mp = (5 * day_of_year + 2) / 153;
+  day = day_of_year - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = int(year_of_era + era * 400) + (month <= 2);
+}
+
+}  // namespace
+
+SimDesktop::SimDesktop() : screen(1280, 1024) {
+  set_local_time({2021, 4, 28, 9, 5, 7, 0, 4});
+}
+
+SimDesktop::~SimDesktop() = default;
+
+void SimDesktop::set_local_time(const LocalDateTime& start) {
+  const std::int64_t seconds = days_from_civil(start.year, start.month, start.day) * 86400 +
+                               start.hour * 3600 + start.minute * 60 + start.second;
+  start_seconds_ = seconds - now_ / 1000;
+}
+
+LocalDateTime SimDesktop::local_time() {
+  const std::int64_t seconds = start_seconds_ + now_ / 1000;
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t in_day = seconds - days * 86400;
+  LocalDateTime t{};
+  civil_from_days(days, t.year, t.month, t.day);
+  t.hour = int(in_day / 3600);
+  t.minute = int(in_day / 60 % 60);
+  t.second = int(in_day % 60);
+  t.millisecond = int(now_ % 1000);
+  t.day_of_week = int(((days % 7) + 7 + 4) % 7) + 1;  // 1970-01-01 was a Thursday
+  return t;
+}
+
+void SimDesktop::sleep(int milliseconds) { now_ += std::max(milliseconds, 0); }
+
+void SimDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
+  timers_.push_back({interval_ms, now_ + interval_ms, std::move(on_tick)});
+}
+
+void SimDesktop::fire(Timer& timer) {
+  timer.next_due = now_ + timer.interval;
+  const std::function<void()> on_tick = timer.on_tick;  // the tick may start another timer
+  on_tick();
+}
+
+void SimDesktop::run_for(int milliseconds) {
+  const std::int64_t end = now_ + milliseconds;
+  while (!quit_) {
+    auto due = std::min_element(timers_.begin(), timers_.end(),
+                                [](const Timer& a, const Timer& b) { return a.next_due < b.next_due; });
+    if (due == timers_.end() || due->next_due > end) break;
+    now_ = std::max(now_, due->next_due);
+    fire(*due);
+  }
+  now_ = std::max(now_, end);
+}
+
+void SimDesktop::run_event_loop() { run_for(event_loop_budget_ms); }
+
+void SimDesktop::process_pending_events() {
+  for (std::size_t i = 0; i < timers_.size() && !quit_; ++i)
+    if (timers_[i].next_due <= now_) fire(timers_[i]);
+}
+
+void SimDesktop::screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) {
+  colors.resize(std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = screen.Pixel(x + column, y + row);
+}
+
+void SimDesktop::press_print_screen() {
+  const bool window_visible = window_ && window_->visible;
+  print_screens.push_back({now_, window_visible});
+  if (!print_screen_delivers || clipboard_held_by_other) return;
+  TBitmap picture = screen;
+  picture.Transparent = false;
+  if (window_visible) {
+    const TForm& form = window_->form();
+    picture.Canvas().FillRect({form.Left, form.Top, form.Left + window_->outer_width,
+                               form.Top + window_->outer_height},
+                              kWindowInScreenshot);
+  }
+  clipboard = std::move(picture);
+}
+
+bool SimDesktop::open_clipboard() {
+  if (clipboard_held_by_other || clipboard_open_) return false;
+  clipboard_open_ = true;
+  return true;
+}
+
+void SimDesktop::empty_clipboard() {
+  if (clipboard_open_) clipboard.reset();
+}
+
+bool SimDesktop::set_clipboard_picture(const TBitmap& picture) {
+  if (clipboard_held_by_other || clipboard_refuses_pictures) return false;
+  clipboard = picture;
+  return true;
+}
+
+void SimDesktop::answer_box(const std::string& button, std::function<void()> while_open) {
+  answers_.push_back({Answer::Dialog::Box, button, {}, {}, std::move(while_open)});
+}
+
+void SimDesktop::answer_color(std::optional<TColor> color, std::function<void()> while_open) {
+  answers_.push_back({Answer::Dialog::Color, {}, color, {}, std::move(while_open)});
+}
+
+void SimDesktop::answer_file(std::optional<std::string> path, std::function<void()> while_open) {
+  answers_.push_back({Answer::Dialog::File, {}, {}, std::move(path), std::move(while_open)});
+}
+
+std::optional<SimDesktop::Answer> SimDesktop::next_answer(Answer::Dialog dialog, const std::string& description) {
+  if (answers_.empty() || answers_.front().dialog != dialog) {
+    if (on_unexpected) on_unexpected("unexpected " + description);
+    return std::nullopt;
+  }
+  Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+int SimDesktop::show_message_box(const MessageBoxRequest& request) {
+  boxes.push_back({request, now_, kClosedByCloseBox});
+  const std::size_t record = boxes.size() - 1;
+  const std::optional<Answer> answer = next_answer(Answer::Dialog::Box, "box \"" + request.text + "\"");
+  if (!answer) return kClosedByCloseBox;
+  if (answer->while_open) answer->while_open();
+  int pressed = kClosedByCloseBox;
+  if (!answer->button.empty()) {
+    const auto found = std::find(request.buttons.begin(), request.buttons.end(), answer->button);
+    if (found == request.buttons.end() && on_unexpected)
+      on_unexpected("box \"" + request.text + "\" has no button " + answer->button);
+    if (found != request.buttons.end()) pressed = int(found - request.buttons.begin());
+  }
+  boxes[record].answer = pressed;
+  return pressed;
+}
+
+std::optional<TColor> SimDesktop::choose_color(TColor initial) {
+  ++dialogs_shown;
+  const std::optional<Answer> answer = next_answer(Answer::Dialog::Color, "colour dialog");
+  if (!answer) return std::nullopt;
+  if (answer->while_open) answer->while_open();
+  (void)initial;
+  return answer->color;
+}
+
+std::optional<std::string> SimDesktop::choose_open_file(const std::string& filter_name, const std::string& pattern) {
+  ++dialogs_shown;
+  const std::optional<Answer> answer =
+      next_answer(Answer::Dialog::File, "file dialog " + filter_name + " " + pattern);
+  if (!answer) return std::nullopt;
+  if (answer->while_open) answer->while_open();
+  return answer->file;
+}
+
+TIcon SimDesktop::load_icon_file(const std::string& path) {
+  const auto found = icon_files.find(path);
+  if (found == icon_files.end()) throw std::runtime_error("アイコンを読み込めません: " + path);
+  return found->second;
+}
+
+std::unique_ptr<WindowPeer> SimDesktop::create_window_peer(TForm& form) {
+  auto window = std::make_unique<SimWindow>(*this, form);
+  window_ = window.get();
+  return window;
+}
+
+SimWindow& SimDesktop::window() {
+  if (!window_) throw std::logic_error("the simulated desktop has no window");
+  return *window_;
+}
+
+SimWindow::~SimWindow() {
+  if (desktop_.window_ == this) desktop_.window_ = nullptr;
+}
+
+void SimWindow::set_title(const std::string& text) {
+  title = text;
+  events.push_back({desktop_.now_, "title " + text});
+}
+
+void SimWindow::set_visible(bool shown) {
+  visible = shown;
+  events.push_back({desktop_.now_, shown ? "shown" : "hidden"});
+}
+
+void SimWindow::set_outer_size(int width, int height) {
+  outer_width = width;
+  outer_height = height;
+  events.push_back({desktop_.now_, "size " + std::to_string(width) + "x" + std::to_string(height)});
+}
+
+void SimWindow::controls_created() {
+  outer_width = form_.Width();
+  outer_height = form_.Height();
+}
+
+void SimWindow::close() {
+  closed = true;
+  visible = false;
+  events.push_back({desktop_.now_, "closed"});
+}

@@ -1,0 +1,185 @@
+// The simulated desktop: the whole program runs on it in the tests, deterministic and fast.
+//
+// Checklist of what it implements:
+//  - a virtual clock that starts at a fixed local date and time; a sleep advances it at once;
+//  - timers with coalesced ticks, run by run_for() and, nested, by process_pending_events()
+//    and by scripted answers of boxes and dialogs;
+//  - a screen that the test paints, the pointer and [Alt] (now or on a time line);
+//  - print-screen, which puts the screen on the clipboard (the visible window painted in),
+//    or can be made to deliver nothing;
+//  - a clipboard that another program can hold, so that opening it fails;
+//  - the current cursor picture, or none; .ico files the test registers;
+//  - scripted answers for boxes and dialogs; an unexpected one fails the test;
+//  - a log of every box, of the window's title, visibility, size, border and topmost state,
+//    of every print-screen, of restarts and of the end of the program.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Desktop.h"
+
+class SimWindow;
+
+class SimDesktop : public Desktop {
+ public:
+  SimDesktop();
+  ~SimDesktop() override;
+
+  // ---- what the test controls -------------------------------------------------------
+  void set_local_time(const LocalDateTime& start);  // the time at the current virtual instant
+  void run_for(int milliseconds);                   // runs the event loop for this long
+  std::int64_t now() const { return now_; }
+
+  TBitmap screen;  // the picture of the whole screen
+  void set_pointer(int x, int y) { pointer_.set(now_, {x, y}); }
+  void set_pointer_at(std::int64_t at_ms, int x, int y) { pointer_.set(at_ms, {x, y}); }
+  void set_alt(bool down) { alt_.set(now_, down); }
+  void set_alt_at(std::int64_t at_ms, bool down) { alt_.set(at_ms, down); }
+
+  bool print_screen_delivers = true;
+  bool clipboard_held_by_other = false;
+  bool clipboard_refuses_pictures = false;
+  std::optional<TBitmap> clipboard;  // the clipboard's picture
+  std::optional<TIcon> cursor;       // the current cursor picture; none: hidden
+  std::map<std::string, TIcon> icon_files;  // .ico files that load; every other path fails
+  int event_loop_budget_ms = 1000;          // how long run_event_loop() runs when not ended
+
+  // Scripted answers, used in order. A box answer names the caption of the button pressed,
+  // or is empty for the close box. `while_open` runs while the box or dialog is open.
+  void answer_box(const std::string& button, std::function<void()> while_open = {});
+  void answer_color(std::optional<TColor> color, std::function<void()> while_open = {});
+  void answer_file(std::optional<std::string> path, std::function<void()> while_open = {});
+  bool answers_left() const { return !answers_.empty(); }
+  // Called with a description when a box or dialog opens that no answer was scripted for.
+  std::function<void(const std::string&)> on_unexpected;
+
+  // ---- what the test reads back ------------------------------------------------------
+  struct BoxRecord {
+    MessageBoxRequest request;
+    std::int64_t at_ms;
+    int answer;
+  };
+  std::vector<BoxRecord> boxes;
+  struct PrintScreenRecord {
+    std::int64_t at_ms;
+    bool window_visible;
+  };
+  std::vector<PrintScreenRecord> print_screens;
+  int new_instances_started = 0;
+  int dialogs_shown = 0;  // colour and file dialogs
+  SimWindow& window();    // the one window; valid once the form exists
+  bool has_window() const { return window_ != nullptr; }
+
+  // The colour with which a visible window appears in a print-screen picture.
+  static constexpr TColor kWindowInScreenshot = 0x00FF00FF;
+
+  // ---- Desktop -----------------------------------------------------------------------
+  LocalDateTime local_time() override;
+  std::int64_t milliseconds() override { return now_; }
+  void sleep(int milliseconds) override;
+  void start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void run_event_loop() override;
+  void process_pending_events() override;
+  void request_quit() override { quit_ = true; }
+  bool quit_requested() const override { return quit_; }
+  TPoint cursor_position() override { return pointer_.at(now_); }
+  bool alt_down() override { return alt_.at(now_); }
+  TColor screen_pixel(int x, int y) override { return screen.Pixel(x, y); }
+  void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
+  void press_print_screen() override;
+  std::optional<TIcon> current_cursor() override { return cursor; }
+  bool open_clipboard() override;
+  void empty_clipboard() override;
+  void close_clipboard() override { clipboard_open_ = false; }
+  std::optional<TBitmap> clipboard_picture() override { return clipboard; }
+  bool set_clipboard_picture(const TBitmap& picture) override;
+  int show_message_box(const MessageBoxRequest& request) override;
+  std::optional<TColor> choose_color(TColor initial) override;
+  std::optional<std::string> choose_open_file(const std::string& filter_name,
+                                              const std::string& pattern) override;
+  TIcon load_icon_file(const std::string& path) override;
+  std::string executable_path() override { return "/opt/velmorix/bin/velmorix"; }
+  void start_new_instance() override { ++new_instances_started; }
+  std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
+
+ private:
+  template <class Value>
+  struct TimeLine {
+    std::map<std::int64_t, Value> changes;
+    Value initial{};
+    void set(std::int64_t at, Value value) { changes[at] = value; }
+    Value at(std::int64_t now) const {
+      auto after = changes.upper_bound(now);
+      return after == changes.begin() ? initial : std::prev(after)->second;
+    }
+  };
+  struct Timer {
+    int interval;
+    std::int64_t next_due;
+    std::function<void()> on_tick;
+  };
+  struct Answer {
+    enum class Dialog { Box, Color, File } dialog;
+    std::string button;
+    std::optional<TColor> color;
+    std::optional<std::string> file;
+    std::function<void()> while_open;
+  };
+  std::optional<Answer> next_answer(Answer::Dialog dialog, const std::string& description);
+  void fire(Timer& timer);
+
+  friend class SimWindow;
+  std::int64_t now_ = 0;
+  std::int64_t start_seconds_ = 0;  // local time at virtual instant 0, seconds since 1970
+  TimeLine<TPoint> pointer_;
+  TimeLine<bool> alt_;
+  std::vector<Timer> timers_;
+  std::deque<Answer> answers_;
+  bool quit_ = false;
+  bool clipboard_open_ = false;
+  SimWindow* window_ = nullptr;
+};
+
+// The simulated native window: it keeps the state that the program gave it.
+class SimWindow : public WindowPeer {
+ public:
+  SimWindow(SimDesktop& desktop, TForm& form) : desktop_(desktop), form_(form) {}
+  ~SimWindow() override;
+
+  static constexpr TPoint kFrame{10, 34};  // frame and title bar of a sizeable window
+
+  std::string title;
+  bool topmost = false;
+  bool visible = false;
+  bool closed = false;
+  int outer_width = 0, outer_height = 0;
+  BorderStyle border = BorderStyle::Sizeable;
+  std::vector<unsigned> default_commands;  // system commands given their default handling
+  struct Event {
+    std::int64_t at_ms;
+    std::string what;
+  };
+  std::vector<Event> events;  // "hidden", "shown", "size 763x343", ...
+
+  void set_title(const std::string& text) override;
+  void set_topmost() override { topmost = true; }
+  void set_visible(bool shown) override;
+  void set_outer_size(int width, int height) override;
+  void set_border_style(BorderStyle style) override { border = style; }
+  TPoint frame_extent() const override { return kFrame; }
+  void controls_created() override;
+  void control_changed(TControl&) override {}
+  void default_system_command(unsigned command) override { default_commands.push_back(command); }
+  void close() override;
+
+  TForm& form() { return form_; }
+
+ private:
+  SimDesktop& desktop_;
+  TForm& form_;
+};

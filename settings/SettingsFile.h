@@ -1,0 +1,22 @@
+// The small settings files of the working directory, read and written with C stdio.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The common way of writing a setting: delete the file (a failure is ignored), create it
+// anew in text mode and write the number with "%d", no line break. A file that cannot be
+// created is skipped without a message; false then.
+bool write_setting_number(const std::string& name, int value);
+
+// Creates or overwrites the file in text mode with the text as it stands.
+bool write_setting_text(const std::string& name, const std::string& text);
+
+// The last line of a text file, read in pieces of at most 255 characters: a longer line
+// counts in pieces and the last piece wins; a line break that ends the piece is kept.
+// The empty text for an empty file; none when the file cannot be opened.
+std::optional<std::string> read_last_line(const std::string& name);
+
+// The last character of a text file as a one-character text (empty for an empty file);
+// none when the file cannot be opened.
+std::optional<std::string> read_last_character(const std::string& name);
