@@ -57,6 +57,12 @@ LocalDateTime SimDesktop::local_time() {
   return t;
 }
 
+void SimDesktop::start_new_process() {
+  timers_.clear();
+  quit_ = false;
+  clipboard_open_ = false;
+}
+
 void SimDesktop::sleep(int milliseconds) { now_ += std::max(milliseconds, 0); }
 
 void SimDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {

@@ -34,6 +34,9 @@ class SimDesktop : public Desktop {
   void set_local_time(const LocalDateTime& start);  // the time at the current virtual instant
   void run_for(int milliseconds);                   // runs the event loop for this long
   std::int64_t now() const { return now_; }
+  // The program ended and starts again: its timers and its request to quit are gone; the
+  // screen, the clipboard and the clock go on.
+  void start_new_process();
 
   TBitmap screen;  // the picture of the whole screen
   void set_pointer(int x, int y) { pointer_.set(now_, {x, y}); }

@@ -1,0 +1,31 @@
+#include "support/Fixture.h"
+
+#include "cursors/Masks.h"
+
+namespace {
+
+using Startup = VelmorixTest;
+
+TEST_F(Startup, WithNoSettingsFilesComesUpInItsInitialState) {
+  start();
+  EXPECT_EQ(window().title, " Velmorix.exe");
+  EXPECT_TRUE(window().topmost);
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(window().outer_width, 763);
+  EXPECT_EQ(window().outer_height, 343);
+  EXPECT_EQ(form().Left, 440);
+  EXPECT_EQ(form().Top, 163);
+  EXPECT_EQ(scale_factor, 1.0);
+  EXPECT_TRUE(form().RadioButton1->Checked());
+  EXPECT_EQ(form().Label3->Caption(), "100%");
+  EXPECT_EQ(read_file("screen_copy_1st_0574_0207.bin"), "100");
+  EXPECT_EQ(cursor_color, 0x00FFFFFFu);
+  EXPECT_FALSE(cursor_chosen());
+  EXPECT_EQ(ime_delay_on, 0);
+  EXPECT_EQ(original_mode, 1);
+  EXPECT_TRUE(form().Image18->Visible());
+  EXPECT_FALSE(form().Image19->Visible());
+  EXPECT_EQ(form().Label20->Caption(), "代\n替\nカ\n |\nソ\nル\n選\n択\n釦");
+}
+
+}  // namespace
