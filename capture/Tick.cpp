@@ -1,5 +1,124 @@
+// The 300 ms heartbeat: the "+2sec delay" notice, the lamps, the clock, the pointer and the
+// colour under it, the complementary preview and the [Alt] trigger with its guards.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "app/SharedState.h"
 #include "app/Unit1.h"
+#include "capture/CaptureSequence.h"
+#include "capture/ComplementaryPreview.h"
+#include "forms/Dialogs.h"
+#include "forms/SysUtils.h"
 
-void TForm1::Timer1Timer(TObject*) {}
-void TForm1::Label24Click(TObject*) {}
+namespace {
+
+const char* const kDialogOpenMessage = "\nダイアログが開いています\n\nOK/Cancelを押下しダイアログを閉じて下さい\n\n";
+const char* const kChooseCursorMessage =
+    "　　　　　　　　　代替カーソルをお選び下さい\n\n"
+    "[Alt]ボタンは『Alternate Cursorボタン上部のELライト点滅時』に有効です";
+
+// Indexed by the day of the week, 1 = Sunday .. 7 = Saturday.
+const char* const kDayNames[8] = {"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+const char* const kSwatchText = "■■■■■■■\n";
+
+// A message box of the tick runs a nested loop in which ticks go on; with [Alt] still held
+// each of them would open the same box again inside the last one, without end. So while one
+// of these boxes is open, nested ticks show none.
+bool tick_message_open = false;
+
+void show_tick_message(const char* text) {
+  if (tick_message_open) return;
+  struct OpenWhileInScope {
+    OpenWhileInScope() { tick_message_open = true; }
+    ~OpenWhileInScope() { tick_message_open = false; }
+  } open;
+  ShowMessage(text);
+}
+
+std::string two_digits(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2d", value);
+  return text;
+}
+
+std::string seconds_text(int seconds) {
+  if (show_seconds != 1) return " x";
+  return (seconds < 10 ? " " : "") + std::to_string(seconds);
+}
+
+std::string date_text(const LocalDateTime& now) {
+  return " '" + std::to_string(now.year % 100) + "/" + two_digits(now.month) + "/" + two_digits(now.day) + " " +
+         kDayNames[now.day_of_week];
+}
+
+// A lamp blinks in the phase of the tick counter: lit on even counts.
+void blink(TImage& lamp) { lamp.SetVisible(tick_count % 2 == 0); }
+
+}  // namespace
+
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+  Desktop& desktop = Application->desktop();
+
+  Label31->SetVisible(ime_delay_on == 1);
+
+  ++tick_count;
+  if (tick_count > 10000) tick_count = 0;
+
+  if (original_lamp_blink == 1) blink(*Image18);
+  if (!cursor_chosen())
+    Image19->SetVisible(false);
+  else if (alternate_lamp_blink == 1)
+    blink(*Image19);
+
+  const LocalDateTime now = Now();
+  Label23->SetCaption(two_digits(now.hour) + "：" + two_digits(now.minute));
+  Label24->SetCaption(seconds_text(now.second));
+  Label20->SetCaption(date_text(now));
+
+  // The system reports the pointer in scaled coordinates; the screen picture has physical pixels.
+  const TPoint pointer = desktop.cursor_position();
+  cursor_x = int(std::trunc(pointer.x * scale_factor));
+  cursor_y = int(std::trunc(pointer.y * scale_factor));
+
+  // Outside the screen the read gives CLR_INVALID, whose three low bytes read as white.
+  const TColor under_pointer = desktop.screen_pixel(cursor_x, cursor_y);
+  pixel_r = GetRValue(under_pointer);
+  pixel_g = GetGValue(under_pointer);
+  pixel_b = GetBValue(under_pointer);
+
+  if (comp15_enabled == 1) compute_complementary_preview();
+
+  // Text and background in the same colour: a solid block of the colour under the pointer.
+  const TColor swatch = TColor(pixel_r + 256 * pixel_g + 65536 * pixel_b);
+  Label2->SetCaption(kSwatchText);
+  Label2->SetColor(swatch);
+  TFont swatch_font = Label2->Font();
+  swatch_font.Color = swatch;
+  Label2->SetFont(swatch_font);
+
+  paint_complementary_preview();
+
+  if (original_capture_busy == 0 && original_mode == 1 && desktop.alt_down()) {
+    if (dialog_open == 1) {
+      show_tick_message(kDialogOpenMessage);
+      return;
+    }
+    run_capture(CaptureKind::Original);
+  }
+
+  if (alternate_capture_busy == 0 && original_mode == 0 && desktop.alt_down()) {
+    if (dialog_open == 1) {
+      show_tick_message(kDialogOpenMessage);
+      return;
+    }
+    if (!cursor_chosen()) {
+      show_tick_message(kChooseCursorMessage);
+      return;
+    }
+    run_capture(CaptureKind::Alternate);
+  }
+}
+
+void TForm1::Label24Click(TObject* /*Sender*/) { show_seconds = show_seconds == 1 ? 0 : 1; }

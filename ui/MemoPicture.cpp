@@ -3,9 +3,8 @@
 //
 // The picture is painted like a small renderer would: every sample point asks the scene, layer
 // by layer from the back to the front, what it sees there. Shapes are described by signed
-// distances, so their edges come out soft; plumage, bark and iris get their texture from
-// hashed value noise, which makes the picture the same on every run. Four samples per pixel
-// smooth the edges.
+// distances, so their edges come out soft without extra samples; plumage, bark and iris get
+// their texture from hashed value noise, which makes the picture the same on every run.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,9 +26,7 @@ struct Rgb {
   float r = 0, g = 0, b = 0;
 };
 
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb operator*(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r / 255.f, a.g * b.g / 255.f, a.b * b.b / 255.f}; }
 
 Rgb mix(Rgb a, Rgb b, float t) {
   t = std::clamp(t, 0.f, 1.f);
@@ -134,13 +131,14 @@ Vec bezier(Vec a, Vec control, Vec b, float t) {
 
 // Distance to a tapering stroke along a quadratic curve, and how far along it the nearest point is.
 struct StrokeHit {
-  float distance;
-  float along;
+  float distance;  // to the edge of the stroke, negative inside
+  float along;     // 0 at the start of the stroke, 1 at its end
+  float across;    // -1 .. 1 from one edge to the other
 };
 
 StrokeHit tapered_stroke(Vec p, Vec a, Vec control, Vec b, float width_start, float width_end) {
   constexpr int kSteps = 20;
-  StrokeHit best{1e9f, 0};
+  StrokeHit best{1e9f, 0, 0};
   Vec previous = a;
   for (int i = 1; i <= kSteps; ++i) {
     const float t = float(i) / kSteps;
@@ -149,8 +147,12 @@ StrokeHit tapered_stroke(Vec p, Vec a, Vec control, Vec b, float width_start, fl
     const float s = clamp01(dot(p - previous, d) / dot(d, d));
     const float along = (float(i - 1) + s) / kSteps;
     const float half_width = (width_start + (width_end - width_start) * along) / 2;
-    const float distance = length(p - (previous + d * s)) - half_width;
-    if (distance < best.distance) best = {distance, along};
+    const Vec offset = p - (previous + d * s);
+    const float distance = length(offset) - half_width;
+    if (distance < best.distance) {
+      const float side = (d.x * offset.y - d.y * offset.x) / length(d);
+      best = {distance, along, std::clamp(side / std::max(half_width, 0.5f), -1.f, 1.f)};
+    }
     previous = next;
   }
   return best;
@@ -180,8 +182,8 @@ constexpr std::array<Vec, 2> kEyes = {{{121.5f, 153.f}, {201.5f, 153.f}}};
 constexpr float kIrisRadius = 27.f;
 constexpr float kPupilRadius = 12.5f;
 
-constexpr Vec kMemoCentre{161.5f, 364.f};
-constexpr float kMemoRx = 102.f, kMemoRy = 70.f;
+constexpr Vec kMemoCentre{161.5f, 356.f};
+constexpr float kMemoRx = 104.f, kMemoRy = 68.f;
 
 constexpr std::array<float, 2> kFeetX = {{127.f, 196.f}};
 
@@ -192,9 +194,16 @@ struct Layer {
 
 Rgb over(Rgb below, const Layer& layer) { return mix(below, layer.colour, layer.alpha); }
 
+// One layer laid over another, as a single layer.
+Layer stack(const Layer& below, const Layer& above) {
+  const float alpha = above.alpha + below.alpha * (1 - above.alpha);
+  if (alpha <= 0) return {0, {}};
+  return {alpha, mix(below.colour, above.colour, above.alpha / alpha)};
+}
+
 // The branch the owl sits on: its centre line and half thickness at a column.
-float branch_centre(float x) { return 452.f - 0.07f * (x - 161.5f) + 5.f * std::sin(x * 0.021f); }
-float branch_half(float x) { return 15.f + 2.5f * std::sin(x * 0.05f + 1.f); }
+float branch_centre(float x) { return 446.f - 0.08f * (x - 161.5f) + 4.f * std::sin(x * 0.021f); }
+float branch_half(float x) { return 14.f + 2.f * std::sin(x * 0.05f + 1.f); }
 
 Rgb background(Vec p) {
   // Dark woodland at dusk: warm light behind the owl's head, falling off to deep brown.
@@ -229,58 +238,109 @@ Layer branch(Vec p) {
   if (d > 2) return {0, {}};
   const float grooves = fbm(p.x * 0.05f, p.y * 0.45f, 4, 23u);
   const float lichen = smoothstep(0.62f, 0.75f, fbm(p.x * 0.06f, p.y * 0.09f, 3, 29u));
-  Rgb bark = mix(Rgb{44, 34, 26}, Rgb{112, 92, 70}, grooves);
-  bark = mix(bark, Rgb{120, 126, 96}, lichen * 0.6f);
+  Rgb bark = mix(Rgb{58, 45, 34}, Rgb{150, 124, 96}, grooves);
+  bark = mix(bark, Rgb{118, 120, 96}, lichen * 0.3f);
   const float light = 0.45f + 0.75f * std::max(0.f, 1 - (across + 0.45f) * (across + 0.45f));
   return {cover(d, 0.8f), bark * light};
 }
 
-// A field of overlapping feathers arranged like roof tiles, each lighter at its tip. Returns a
-// brightness factor around 1 and the dark shaft streak of the feather under the point.
+// A field of overlapping feathers arranged like roof tiles: each row of feathers lies over the
+// roots of the row below, so what shows of a feather is its rounded tip. Returns a brightness
+// factor around 1 and the dark shaft streak of the feather under the point.
 struct Plumage {
   float shade;
   float shaft;
 };
 
 Plumage feathers(Vec p, float cell_w, float cell_h, std::uint32_t seed) {
-  const float radius = cell_h * 1.25f;
-  Plumage result{1.f, 0.f};
+  // A gentle warp keeps the rows from lining up like bricks.
+  p = p + Vec{7.f * (fbm(p.x * 0.025f, p.y * 0.025f, 2, seed + 1u) - 0.5f),
+              7.f * (fbm(p.x * 0.025f, p.y * 0.025f, 2, seed + 2u) - 0.5f)};
+  const float reach = cell_h * 1.7f;
+  const int row_first = int(std::floor((p.y - reach) / cell_h));
   const int row_last = int(std::floor(p.y / cell_h));
-  const int row_first = int(std::floor((p.y - radius) / cell_h));
-  for (int row = row_last; row >= row_first; --row) {
+  auto feather_at = [&](int row, int c, float& radius_x, float& radius_y) {
+    const float offset = (row & 1) ? cell_w * 0.5f : 0.f;
+    const float size = 0.85f + 0.3f * lattice(c, row, seed + 3u);
+    radius_x = cell_w * 0.62f * size;
+    radius_y = cell_h * 1.35f * size;
+    return Vec{offset + (float(c) + 0.5f + 0.45f * (lattice(c, row, seed) - 0.5f)) * cell_w,
+               (float(row) + 0.45f * (lattice(c, row, seed + 7u) - 0.5f)) * cell_h};
+  };
+  for (int row = row_first; row <= row_last; ++row) {
     const float offset = (row & 1) ? cell_w * 0.5f : 0.f;
     const int column = int(std::floor((p.x - offset) / cell_w));
-    float best = -1;
+    float best = 2.f;
+    int best_c = column;
     Vec best_centre{};
+    float best_rx = 1;
     for (int c = column - 1; c <= column + 1; ++c) {
-      const Vec centre{offset + (float(c) + 0.5f + 0.3f * (lattice(c, row, seed) - 0.5f)) * cell_w,
-                       (float(row) + 0.3f * (lattice(c, row, seed + 7u) - 0.5f)) * cell_h};
-      const Vec q{(p.x - centre.x) / (cell_w * 0.62f), (p.y - centre.y) / radius};
-      const float inside = 1 - length(q);
-      if (q.y > -0.2f && inside > best) {
-        best = inside;
+      float rx, ry;
+      const Vec centre = feather_at(row, c, rx, ry);
+      if (p.y < centre.y) continue;  // a feather grows downwards from its root
+      const float reach_here = length(Vec{(p.x - centre.x) / rx, (p.y - centre.y) / ry});
+      if (reach_here < best) {
+        best = reach_here;
+        best_c = c;
         best_centre = centre;
+        best_rx = rx;
       }
     }
-    if (best > 0) {
-      const float tip = 1 - best;  // 1 at the rim of the feather, 0 at its base
-      const float edge_line = smoothstep(0.92f, 1.f, tip);
-      result.shade = 0.78f + 0.34f * tip * tip - 0.22f * edge_line;
-      const float shaft_x = std::abs(p.x - best_centre.x) / (cell_w * 0.5f);
-      result.shaft = (1 - smoothstep(0.05f, 0.22f, shaft_x)) * smoothstep(0.15f, 0.6f, tip);
-      return result;
+    if (best >= 1.f) continue;
+    // The feather above casts a soft shadow just below its own tip.
+    float gap = 9.f;
+    for (int c = column - 2; c <= column + 2; ++c) {
+      float rx, ry;
+      const Vec centre = feather_at(row - 1, c, rx, ry);
+      if (p.y < centre.y) continue;
+      const float outside = (length(Vec{(p.x - centre.x) / rx, (p.y - centre.y) / ry}) - 1.f) * cell_h;
+      gap = std::min(gap, std::max(outside, 0.f));
     }
+    const float tip = smoothstep(0.55f, 1.f, best);
+    const float own = 0.9f + 0.2f * lattice(best_c, row, seed + 5u);
+    Plumage result;
+    result.shade = own * (0.86f + 0.22f * tip - 0.1f * smoothstep(0.96f, 1.f, best)) *
+                   (0.72f + 0.28f * smoothstep(0.f, 3.5f, gap));
+    const float shaft_x = std::abs(p.x - best_centre.x) / best_rx;
+    result.shaft = (1 - smoothstep(0.08f, 0.3f, shaft_x)) * smoothstep(0.2f, 0.7f, best);
+    return result;
   }
-  return result;
+  return {0.85f, 0.f};
 }
 
 // Fine barbs: a grain running along the feathers, which point downwards.
 float barbs(Vec p, std::uint32_t seed) { return noise(p.x * 0.9f, p.y * 0.18f, seed) - 0.5f; }
 
+// Bold dark drops down the breast, each on its own feather, ragged at the edge.
+float breast_streaks(Vec p) {
+  constexpr float kCellW = 15.f, kCellH = 21.f;
+  const int row = int(std::floor(p.y / kCellH));
+  float strongest = 0;
+  for (int r = row - 1; r <= row; ++r) {
+    const float offset = (r & 1) ? kCellW * 0.5f : 0.f;
+    const int column = int(std::floor((p.x - offset) / kCellW));
+    for (int c = column - 1; c <= column + 1; ++c) {
+      const Vec top{offset + (float(c) + 0.5f + 0.5f * (lattice(c, r, 211u) - 0.5f)) * kCellW,
+                    (float(r) + 0.4f * (lattice(c, r, 213u) - 0.5f)) * kCellH};
+      const float length_ = kCellH * (0.55f + 0.5f * lattice(c, r, 217u));
+      const float t = (p.y - top.y) / length_;
+      if (t < 0 || t > 1) continue;
+      const float half = 0.8f + 3.f * std::sin(t * 3.14159f) * std::pow(t, 0.5f);
+      const float ragged = 1.2f * (noise(p.x * 0.6f, p.y * 0.3f, 219u) - 0.5f);
+      const float d = std::abs(p.x - top.x - 1.5f * std::sin(t * 2.f)) - half + ragged;
+      strongest = std::max(strongest, cover(d, 0.9f) * (0.6f + 0.4f * lattice(c, r, 223u)));
+    }
+  }
+  return strongest;
+}
+
 float owl_distance(Vec p) {
   const float head = ellipse_at(p, kHeadCentre, kHeadRx, kHeadRy);
   const float body = ellipse_at(p, kBodyCentre, kBodyRx, kBodyRy);
-  return smooth_union(head, body, 30.f);
+  const float d = smooth_union(head, body, 30.f);
+  if (std::abs(d) > 6) return d;
+  // Loose feathers break up the outline.
+  return d + 4.f * (noise(p.x * 0.35f, p.y * 0.35f, 311u) - 0.5f);
 }
 
 Layer owl_body(Vec p) {
@@ -292,11 +352,12 @@ Layer owl_body(Vec p) {
   const float tone = fbm(p.x * 0.02f, p.y * 0.02f, 3, 41u);
   base = base * (0.85f + 0.3f * tone);
 
-  const Plumage plumage = feathers(p, 13.f, 9.f, 43u);
+  const Plumage plumage = feathers(p, 11.f, 8.f, 43u);
   Rgb colour = base * plumage.shade;
-  // Bold streaks down the breast, fine wavy barring below them.
+  // Fine dark shafts on the crown, bold streaks down the breast, wavy barring on the belly.
   const float streak_mix = smoothstep(180.f, 240.f, p.y);
-  colour = mix(colour, Rgb{48, 32, 22}, plumage.shaft * (0.45f + 0.4f * streak_mix));
+  colour = mix(colour, Rgb{48, 32, 22}, plumage.shaft * (0.4f - 0.15f * streak_mix));
+  colour = mix(colour, Rgb{40, 27, 18}, breast_streaks(p) * streak_mix * 0.85f);
   const float wave = std::sin((p.y + 6.f * fbm(p.x * 0.05f, p.y * 0.05f, 2, 47u)) * 0.75f);
   colour = mix(colour, Rgb{70, 48, 32}, smoothstep(0.7f, 1.f, wave) * 0.35f * streak_mix);
   colour = colour * (1 + 0.22f * barbs(p, 53u));
@@ -314,7 +375,7 @@ Layer owl_body(Vec p) {
 // The folded wings at the sides: mottled dark brown coverts, barred flight feathers below.
 float wing_distance(Vec p, float side) {
   const Vec mirrored{side < 0 ? p.x : kWidth - p.x, p.y};
-  return ellipse_at(mirrored, {72.f, 318.f}, 50.f, 138.f, 0.12f);
+  return ellipse_at(mirrored, {66.f, 330.f}, 40.f, 128.f, 0.1f);
 }
 
 Layer wing(Vec p, float side) {
@@ -326,16 +387,22 @@ Layer wing(Vec p, float side) {
   Rgb colour = mix(Rgb{124, 88, 56}, Rgb{52, 36, 25}, blotch);
   // Buff spots on the coverts.
   const float spots = smoothstep(0.72f, 0.8f, noise(p.x * 0.16f, p.y * 0.12f, 73u));
-  colour = mix(colour, Rgb{200, 160, 112}, spots * 0.7f);
+  colour = mix(colour, Rgb{176, 138, 94}, spots * 0.5f);
   colour = colour * coverts.shade;
   // Flight feathers: long vanes down the lower wing with dark bars across them.
   const float lower = smoothstep(330.f, 370.f, p.y);
-  const float vane = std::abs(std::sin((local.x * 0.9f + local.y * 0.12f) * 0.35f));
-  const float bar = smoothstep(0.55f, 0.9f, std::sin(local.y * 0.28f + local.x * 0.05f));
-  Rgb flight = mix(Rgb{150, 112, 74}, Rgb{58, 40, 28}, bar * 0.85f) * (0.8f + 0.25f * vane);
+  // Each flight feather is a long vane with its own pale edge; the bars across them waver.
+  const float slant = local.x + (local.y - 330.f) * 0.12f;
+  const float vane = std::fmod(slant + 1000.f, 11.f) / 11.f;
+  const int feather = int(std::floor((slant + 1000.f) / 11.f));
+  const float wobble = 4.f * (noise(local.x * 0.08f, local.y * 0.04f, 77u) - 0.5f);
+  const float bar = smoothstep(0.35f, 0.95f, std::sin((local.y + wobble + 9.f * lattice(feather, 0, 75u)) * 0.3f -
+                                                    (local.x - 66.f) * 0.06f));
+  Rgb flight = mix(Rgb{150, 112, 74}, Rgb{62, 43, 30}, bar * 0.7f);
+  flight = flight * (0.78f + 0.3f * smoothstep(0.f, 0.9f, vane) - 0.2f * smoothstep(0.93f, 1.f, vane));
   colour = mix(colour, flight, lower);
   colour = colour * (1 + 0.25f * barbs(p, 79u));
-  colour = colour * round_light(local, {72.f, 318.f}, 62.f, 150.f);
+  colour = colour * round_light(local, {66.f, 330.f}, 52.f, 140.f);
   colour = colour * (0.55f + 0.45f * smoothstep(0.f, -10.f, d));
   return {cover(d, 0.9f), colour};
 }
@@ -375,41 +442,42 @@ Layer brows_and_throat(Vec p) {
                                           {161.5f + s * 70, 108.f}, 16.f, 4.f);
     alpha = std::max(alpha, cover(brow.distance, 3.f) * (1 - 0.5f * brow.along));
   }
-  const float throat = ellipse_at(p, {161.5f, 230.f}, 42.f, 18.f);
-  alpha = std::max(alpha, cover(throat, 6.f) * 0.9f);
+  // The throat: a fluffy white bib under the beak, frayed along its edge.
+  const Vec chin = p - Vec{161.5f, 206.f};
+  const float fluff = noise(std::atan2(chin.y, chin.x) * 9.f, length(chin) * 0.05f, 91u);
+  const float throat = ellipse_at(p, {161.5f, 219.f}, 36.f, 12.f) + 6.f * (fluff - 0.5f);
+  alpha = std::max(alpha, cover(throat, 3.f) * 0.92f);
   if (alpha <= 0) return {0, {}};
-  const float grain = noise(p.x * 0.5f, p.y * 0.2f, 89u);
-  Rgb colour = Rgb{232, 222, 204} * (0.85f + 0.2f * grain);
-  colour = colour * round_light(p, kHeadCentre, kHeadRx + 20, kHeadRy + 40);
-  return {alpha * (0.75f + 0.25f * grain), colour};
+  const float grain = noise(p.x * 0.3f, p.y * 0.12f, 89u);
+  Rgb colour = Rgb{232, 222, 204} * (0.88f + 0.14f * grain);
+  return {alpha * (0.8f + 0.2f * grain), colour};
 }
 
-// The ear tufts: each a bundle of long tapering feathers.
+// The ear tufts: each a bundle of long feathers rising from behind the crown, tawny with dark
+// streaks, fine fibres along their length and frayed tips.
 Layer ear_tufts(Vec p) {
-  float alpha = 0;
-  float along = 0;
-  float strand_light = 0;
+  if (p.y > 130 || p.y < 20) return {0, {}};
   for (int side = 0; side < 2; ++side) {
     const float s = side == 0 ? -1.f : 1.f;
-    for (int strand = 0; strand < 4; ++strand) {
+    for (int strand = 0; strand < 2; ++strand) {  // the inner bundle lies in front
       const float k = float(strand);
-      const Vec base{161.5f + s * (40.f + 9.f * k), 98.f + 4.f * k};
-      const Vec tip{161.5f + s * (64.f + 8.f * k), 42.f + 6.f * k};
-      const Vec control{161.5f + s * (45.f + 9.f * k), 64.f + 4.f * k};
-      const StrokeHit hit = tapered_stroke(p, base, control, tip, 15.f - k, 1.5f);
-      const float a = cover(hit.distance, 0.9f);
-      if (a > alpha) {
-        alpha = a;
-        along = hit.along;
-        strand_light = clamp01(-hit.distance / 6.f);
-      }
+      const Vec base{161.5f + s * (52.f + 16.f * k), 124.f};
+      const Vec tip{161.5f + s * (66.f + 18.f * k), 36.f + 14.f * k};
+      const Vec control{161.5f + s * (50.f + 18.f * k), 84.f};
+      StrokeHit hit = tapered_stroke(p, base, control, tip, 34.f - 6.f * k, 3.f);
+      // Frayed ends: single barbs stand out along the upper edges.
+      const float fray = noise(hit.across * 6.f + k * 7.f, hit.along * 4.f, 301u + std::uint32_t(side));
+      hit.distance += 4.f * smoothstep(0.35f, 1.f, hit.along) * (fray - 0.3f);
+      if (hit.distance > 1.2f) continue;
+      const float fibres = noise(hit.across * 10.f + k * 5.f, hit.along * 22.f, 97u + std::uint32_t(side));
+      const float streaks = smoothstep(0.6f, 0.85f, noise(hit.across * 5.f + 3.f * k, hit.along * 2.f, 99u));
+      Rgb colour = mix(Rgb{156, 116, 76}, Rgb{44, 30, 22}, 0.35f + 0.55f * streaks);
+      colour = colour * (0.75f + 0.4f * fibres) * (0.85f + 0.1f * k);
+      colour = colour * (0.8f + 0.2f * clamp01(-hit.distance / 3.f)) * (1.05f - 0.25f * hit.along);
+      return {cover(hit.distance, 0.8f), colour};
     }
   }
-  if (alpha <= 0) return {0, {}};
-  const float grain = noise(p.x * 0.6f, p.y * 0.15f, 97u);
-  Rgb colour = mix(Rgb{58, 40, 28}, Rgb{150, 112, 74}, 0.35f + 0.5f * (1 - strand_light) * along);
-  colour = colour * (0.75f + 0.4f * grain) * (0.8f + 0.3f * strand_light);
-  return {alpha, colour};
+  return {0, {}};
 }
 
 // The eyes: a dark eyelid ring, a glowing orange iris with fine fibres, the pupil and a catchlight.
@@ -433,34 +501,48 @@ Layer eye(Vec p) {
     iris = iris * (0.55f + 0.45f * smoothstep(-kIrisRadius, -kIrisRadius * 0.2f, r.y));
     Rgb colour = mix(iris, Rgb{14, 10, 9}, cover(radius - kPupilRadius, 0.8f));
     // The wet surface: a soft window reflection and a small second glint.
-    const float glint = cover(length((p - (centre + Vec{-8.f, -9.f})) * Vec{1.f, 1.3f}.x) - 5.5f, 1.2f);
+    const float glint = cover(length(p - (centre + Vec{-8.f, -9.f})) - 5.5f, 1.2f);
     colour = mix(colour, Rgb{255, 252, 244}, glint * 0.95f);
     const float glint2 = cover(length(p - (centre + Vec{9.f, 8.f})) - 2.f, 0.8f);
     colour = mix(colour, Rgb{240, 230, 210}, glint2 * 0.6f);
-    // A dark lid edge over the iris.
-    colour = mix(colour, Rgb{40, 28, 20}, cover(radius - kIrisRadius - 4.f + 1.f, 1.2f) * 0.f);
     return {1.f, colour};
   }
   return {0, {}};
 }
 
-// The hooked beak, half hidden in bristly feathers.
+// The hooked beak, its base hidden in a fan of pale bristles.
 Layer beak(Vec p) {
-  const float top = 168.f, tip = 212.f;
-  if (p.y < top - 2 || p.y > tip + 2) return {0, {}};
-  const float t = (p.y - top) / (tip - top);
-  const float half = 12.5f * std::pow(std::max(0.f, 1 - t), 0.75f) + 0.8f;
-  const float centre = 161.5f + 1.5f * t;
-  const float d = std::max(std::abs(p.x - centre) - half, std::max(top - p.y, p.y - tip));
-  if (d > 1.5f) return {0, {}};
-  const float across = (p.x - centre) / half;  // -1 .. 1
-  Rgb colour = mix(Rgb{96, 92, 96}, Rgb{34, 32, 36}, smoothstep(-0.6f, 0.9f, across));
-  colour = mix(colour, Rgb{168, 164, 166}, (1 - smoothstep(0.f, 0.35f, std::abs(across + 0.3f))) * (1 - t) * 0.6f);
-  colour = colour * (0.8f + 0.25f * (1 - t));
-  // Bristles cover the upper part of the beak.
-  const float bristle = smoothstep(0.45f, 0.15f, t) * smoothstep(0.3f, 0.7f, noise(p.x * 0.7f, p.y * 0.12f, 107u));
-  colour = mix(colour, Rgb{190, 162, 124}, bristle * 0.85f);
-  return {cover(d, 0.7f), colour};
+  constexpr float kTop = 166.f, kTip = 211.f, kCentre = 161.5f;
+  if (p.y < kTop - 30 || p.y > kTip + 3 || std::abs(p.x - kCentre) > 30) return {0, {}};
+  const float t = (p.y - kTop) / (kTip - kTop);
+  const float half = 13.f * std::pow(clamp01(1 - t), 0.6f) + 1.f;
+  const float centre = kCentre + 2.f * t * t;
+  const float d = std::max(std::abs(p.x - centre) - half, std::max(kTop - p.y, p.y - kTip));
+  Layer layer{0, {}};
+  if (d < 1.5f) {
+    const float across = clamp01(((p.x - centre) / half + 1) / 2);  // 0 left edge .. 1 right edge
+    // A rounded horn surface lit from the upper left, with a glossy ridge.
+    Rgb colour = mix(Rgb{104, 100, 104}, Rgb{30, 28, 32}, smoothstep(0.2f, 0.95f, across));
+    colour = mix(colour, Rgb{196, 192, 194}, (1 - smoothstep(0.f, 0.12f, std::abs(across - 0.38f))) * 0.55f * (1 - t));
+    colour = colour * (0.75f + 0.3f * (1 - t));
+    // The hook bends under at the tip and is darkest there.
+    colour = mix(colour, Rgb{24, 22, 26}, smoothstep(0.75f, 1.f, t) * 0.7f);
+    layer = {cover(d, 0.6f), colour};
+  }
+  // Bristles fan out from between the eyes over the base of the beak.
+  const Vec from{kCentre, 138.f};
+  const Vec r = p - from;
+  const float radius = length(r);
+  if (r.y > 0 && radius > 18 && radius < 58) {
+    const float angle = std::atan2(r.x, r.y);
+    if (std::abs(angle) < 0.62f) {
+      const float strands = noise(angle * 34.f, radius * 0.03f, 307u);
+      const float reach = 1 - smoothstep(26.f, 54.f, radius + 18.f * std::abs(angle));
+      const float a = (0.35f + 0.6f * smoothstep(0.3f, 0.8f, strands)) * reach * 0.85f;
+      if (a > 0) layer = {a + layer.alpha * (1 - a), mix(layer.colour, Rgb{214, 196, 166} * (0.8f + 0.3f * strands), a)};
+    }
+  }
+  return layer;
 }
 
 float memo_distance(Vec p) { return ellipse_at(p, kMemoCentre, kMemoRx, kMemoRy); }
@@ -483,65 +565,84 @@ Layer memo(Vec p) {
   return {cover(d, 0.6f), colour};
 }
 
-// Wing tips curling over the sides of the memo, like fingers holding it.
-Layer wing_tips(Vec p) {
-  for (int side = 0; side < 2; ++side) {
-    const float s = side == 0 ? -1.f : 1.f;
-    const Vec local{side == 0 ? p.x : kWidth - p.x, p.y};
-    float best = 1e9f, along = 0;
-    for (int f = 0; f < 4; ++f) {
-      const float k = float(f);
-      const Vec root{48.f, 322.f + 17.f * k};
-      const Vec end{78.f + 2.f * k - 3.f * (k - 1.5f) * (k - 1.5f), 330.f + 17.f * k};
-      const StrokeHit hit = tapered_stroke(local, root, {64.f, 318.f + 17.f * k}, end, 15.f, 7.f);
-      if (hit.distance < best) {
-        best = hit.distance;
-        along = hit.along;
-      }
-    }
-    if (best > 2) continue;
-    (void)s;
-    const float bar = smoothstep(0.4f, 0.9f, std::sin(local.x * 0.55f));
-    Rgb colour = mix(Rgb{140, 104, 70}, Rgb{60, 42, 30}, bar * 0.8f);
-    colour = colour * (0.75f + 0.35f * clamp01(-best / 5.f)) * (1 + 0.2f * barbs(p, 113u));
-    colour = colour * (0.8f + 0.2f * along);
-    return {cover(best, 0.8f), colour};
+// The long flight feathers of both wings reach forward round the sides of the memo, fanned
+// out and overlapping like the fingers of a hand.
+struct WingTipHit {
+  StrokeHit stroke;
+  int feather;  // -1: none
+};
+
+WingTipHit wing_tip_at(Vec p) {
+  const Vec local{p.x < kWidth / 2.f ? p.x : kWidth - p.x, p.y};
+  if (local.x > 100 || local.y < 296 || local.y > 420) return {{1e9f, 0, 0}, -1};
+  for (int f = 2; f >= 0; --f) {  // the lowest feather lies in front
+    const float k = float(f);
+    const Vec root{30.f, 314.f + 12.f * k};
+    const Vec tip{82.f - 4.f * std::abs(k - 1.f), 336.f + 17.f * k};
+    StrokeHit hit = tapered_stroke(local, root, {58.f, 316.f + 14.f * k}, tip, 26.f, 12.f);
+    hit.distance += 1.2f * smoothstep(0.85f, 1.f, hit.along) * (noise(hit.across * 5.f, k, 317u) - 0.3f);
+    if (hit.distance <= 1.5f) return {hit, f};
   }
-  return {0, {}};
+  return {{1e9f, 0, 0}, -1};
 }
 
-// The feet: feathered toes on the branch, dark claws hooked over the lower edge of the memo.
+Layer wing_tip_shadow(Vec p) {
+  const WingTipHit hit = wing_tip_at(p - Vec{p.x < kWidth / 2.f ? 2.f : -2.f, 5.f});
+  if (hit.feather < 0) return {0, {}};
+  return {0.4f * cover(hit.stroke.distance + 1.f, 3.f), Rgb{30, 22, 16}};
+}
+
+Layer wing_tips(Vec p) {
+  const WingTipHit hit = wing_tip_at(p);
+  if (hit.feather < 0) return {0, {}};
+  const StrokeHit& s = hit.stroke;
+  const float k = float(hit.feather);
+  const float inner = clamp01(-s.distance / 4.f);
+  const float bar = smoothstep(0.2f, 1.f, std::sin(s.along * 15.f + k + 2.f * s.across));
+  Rgb colour = mix(Rgb{150, 112, 76}, Rgb{70, 49, 34}, bar * 0.5f);
+  colour = mix(colour, Rgb{200, 176, 140}, (1 - smoothstep(0.f, 0.07f, std::abs(s.across + 0.25f))) * 0.35f);
+  colour = colour * (0.72f + 0.28f * inner) * (1 + 0.22f * barbs(p, 113u + std::uint32_t(hit.feather)));
+  colour = colour * (0.88f + 0.12f * (k / 2.f));
+  return {cover(s.distance, 0.7f), colour};
+}
+
+// The feet on the branch: three feathered toes each, gripping the lower edge of the memo with
+// dark hooked claws.
+Vec toe_root(float foot_x, float spread) { return {foot_x + spread * 5.f, 432.f}; }
+Vec toe_knuckle(float foot_x, float spread) { return {foot_x + spread * 13.f, 408.f + 3.f * std::abs(spread)}; }
+
 Layer feet(Vec p) {
   for (float foot_x : kFeetX) {
-    if (std::abs(p.x - foot_x) > 34 || p.y < 400 || p.y > 462) continue;
-    float toe = 1e9f, claw = 1e9f, claw_along = 0;
+    if (std::abs(p.x - foot_x) > 34 || p.y < 380 || p.y > 452) continue;
     for (int t = 0; t < 3; ++t) {
       const float spread = float(t - 1);
-      const Vec root{foot_x + spread * 6.f, 448.f};
-      const Vec knuckle{foot_x + spread * 16.f, 426.f - 3.f * (1 - std::abs(spread))};
-      toe = std::min(toe, segment(p, root, knuckle) - 8.5f);
-      const StrokeHit hit = tapered_stroke(p, knuckle, knuckle + Vec{spread * 5.f, -10.f},
-                                           knuckle + Vec{spread * 7.f + 3.f, -14.f}, 6.f, 1.f);
-      if (hit.distance < claw) {
-        claw = hit.distance;
-        claw_along = hit.along;
+      const Vec knuckle = toe_knuckle(foot_x, spread);
+      const float bend = spread == 0 ? 1.f : -spread;
+      const StrokeHit claw = tapered_stroke(p, knuckle + Vec{0.f, 2.f}, knuckle + Vec{spread * 5.f, -10.f},
+                                            knuckle + Vec{spread * 3.f + bend * 4.f, -17.f}, 6.5f, 0.8f);
+      if (claw.distance < 1.2f) {
+        Rgb colour = mix(Rgb{86, 82, 86}, Rgb{26, 24, 27}, claw.along * 0.8f + 0.2f);
+        colour = mix(colour, Rgb{200, 196, 200}, (1 - smoothstep(0.f, 0.35f, std::abs(claw.across + 0.35f))) * 0.45f *
+                                                     (1 - claw.along));
+        return {cover(claw.distance, 0.5f), colour};
       }
     }
-    const float ankle = ellipse_at(p, {foot_x, 452.f}, 20.f, 11.f);
-    toe = smooth_union(toe, ankle, 6.f);
-    if (claw < 1.5f && claw < toe + 1.f) {
-      Rgb colour = mix(Rgb{70, 66, 70}, Rgb{22, 20, 22}, claw_along);
-      colour = mix(colour, Rgb{150, 146, 150}, clamp01(-claw / 2.f) * 0.35f * (1 - claw_along));
-      return {cover(claw, 0.6f), colour};
+    // The leg, shaggy with feathers, then the toes, the middle one in front.
+    const float leg = ellipse_at(p, {foot_x, 437.f}, 17.f, 9.f) + 2.f * (noise(p.x * 0.5f, p.y * 0.5f, 131u) - 0.5f);
+    Layer foot{cover(leg, 1.f), Rgb{178, 152, 116} * (0.7f + 0.3f * noise(p.x * 0.6f, p.y * 0.2f, 137u))};
+    for (const float spread : {-1.f, 1.f, 0.f}) {
+      const StrokeHit toe = tapered_stroke(p, toe_root(foot_x, spread), toe_root(foot_x, spread) * 0.5f +
+                                                                            toe_knuckle(foot_x, spread) * 0.5f,
+                                           toe_knuckle(foot_x, spread), 15.f, 11.f);
+      const float fluff = noise(p.x * 0.7f, p.y * 0.25f, 127u + std::uint32_t(spread + 1));
+      const float ragged = toe.distance + 1.4f * (fluff - 0.5f);
+      if (ragged > 1.2f) continue;
+      const float round = 1 - toe.across * toe.across;
+      Rgb colour = Rgb{222, 198, 160} * (0.8f + 0.25f * fluff);
+      colour = colour * (0.55f + 0.5f * round) * (0.95f - 0.12f * toe.across);
+      foot = stack(foot, {cover(ragged, 0.7f), colour});
     }
-    if (toe < 1.5f) {
-      const float fluff = noise(p.x * 0.45f, p.y * 0.35f, 127u);
-      Rgb colour = Rgb{214, 186, 146} * (0.8f + 0.3f * fluff);
-      colour = colour * (0.7f + 0.35f * clamp01(-toe / 7.f));
-      // The fluffy edge.
-      const float ragged = toe + 2.5f * (fluff - 0.5f);
-      return {cover(ragged, 0.9f), colour};
-    }
+    if (foot.alpha > 0) return foot;
   }
   return {0, {}};
 }
@@ -552,7 +653,7 @@ struct Stroke {
 };
 
 constexpr float kTextLeft = 90.f;
-constexpr float kTextBase = 290.f;
+constexpr float kTextBase = 275.f;
 
 float letter_distance(Vec p) {
   // Letters drawn on a grid in pixels, baseline at 0, upwards negative.
@@ -605,17 +706,18 @@ Layer text(Vec p) {
 // Everything inside the oval, before the vignette.
 Rgb scene(Vec p) {
   Rgb colour = background(p);
+  colour = over(colour, ear_tufts(p));
+  colour = over(colour, owl_body(p));
   colour = over(colour, wing(p, -1));
   colour = over(colour, wing(p, 1));
-  colour = over(colour, owl_body(p));
   colour = over(colour, facial_disc(p));
   colour = over(colour, brows_and_throat(p));
-  colour = over(colour, ear_tufts(p));
   colour = over(colour, eye(p));
   colour = over(colour, beak(p));
   colour = over(colour, branch(p));
   colour = over(colour, memo_shadow(p));
   colour = over(colour, memo(p));
+  colour = over(colour, wing_tip_shadow(p));
   colour = over(colour, wing_tips(p));
   colour = over(colour, feet(p));
   colour = over(colour, text_shadow(p));
@@ -633,16 +735,13 @@ float oval_radius(float x, float y) {
 
 TBitmap memo_picture() {
   TBitmap picture(kWidth, kHeight);
-  constexpr std::array<Vec, 4> kSamples = {{{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}}};
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const float radius = oval_radius(x + 0.5f, y + 0.5f);
       if (radius > 1.f) continue;  // black outside the oval
-      Rgb sum;
-      for (const Vec& s : kSamples) sum = sum + scene({float(x) + s.x, float(y) + s.y});
-      Rgb colour = sum * 0.25f;
+      Rgb colour = scene({float(x) + 0.5f, float(y) + 0.5f});
       // The vignette darkens the picture towards the rim of the oval.
-      const float fade = smoothstep(0.74f, 1.f, radius);
+      const float fade = smoothstep(0.8f, 1.f, radius);
       colour = colour * (1 - 0.85f * fade * fade);
       // A fine grain, as on a photograph.
       colour = colour * (1 + 0.035f * (lattice(x, y, 131u) - 0.5f));

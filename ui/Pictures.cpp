@@ -163,10 +163,10 @@ struct Point {
 constexpr std::array<Point, 7> kIconArrow = {{
     {7.9, 3.9},    // tip
     {7.9, 24.6},   // foot of the left edge
-    {12.4, 20.4},  // notch
-    {16.4, 27.0},  // tail, lower left
-    {19.6, 25.6},  // tail, lower right
-    {16.0, 19.7},  // tail, upper right
+    {12.2, 20.6},  // notch
+    {15.7, 27.2},  // tail, lower left
+    {20.3, 25.3},  // tail, lower right
+    {16.9, 19.7},  // tail, upper right
     {25.0, 19.7},  // shoulder, end of the slanted edge
 }};
 
@@ -180,16 +180,16 @@ bool inside_polygon(const std::array<Point, 7>& polygon, double x, double y) {
   return inside;
 }
 
-// A small V, the program's initial, in the top-right part of the icon.
+// A small letter A in the top-right part of the icon.
 constexpr std::array<const char*, 8> kIconLetter = {{
-    "X..X",
-    "X..X",
-    "X..X",
-    "X..X",
-    "X..X",
-    "X..X",
     ".XX.",
-    ".XX.",
+    "X..X",
+    "X..X",
+    "X..X",
+    "XXXX",
+    "X..X",
+    "X..X",
+    "X..X",
 }};
 constexpr int kIconLetterLeft = 21;
 constexpr int kIconLetterTop = 4;
@@ -251,7 +251,7 @@ TBitmap close_glyph() {
       // The X, two white bars with softened edges.
       const double bar = std::min(distance_to_segment(px, py, 6.5, 7.0, 16.5, 17.0),
                                   distance_to_segment(px, py, 16.5, 7.0, 6.5, 17.0));
-      const double cover = std::clamp(1.75 - bar, 0.0, 1.0);
+      const double cover = std::clamp(2.0 - bar, 0.0, 1.0);
       glyph.SetPixel(x, y, mix(colour, clWhite, cover));
     }
   return glyph;
@@ -265,7 +265,9 @@ TIcon window_icon() {
   for (int y = 0; y < icon.Height(); ++y)
     for (int x = 0; x < icon.Width(); ++x) {
       if (!in_arrow(x, y)) continue;
-      const bool edge = !in_arrow(x - 1, y) || !in_arrow(x + 1, y) || !in_arrow(x, y - 1) || !in_arrow(x, y + 1);
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || !in_arrow(x + dx, y + dy);
       icon.SetArgb(x, y, argb(255, edge ? outline : body));
     }
   for (int row = 0; row < int(kIconLetter.size()); ++row)

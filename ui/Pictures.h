@@ -22,7 +22,7 @@ TBitmap lamp_bar();
 TBitmap close_glyph();
 
 // 32 x 32 with alpha: a light cyan arrow pointer with its tip at (8, 4) and a small blue
-// letter in the top-right part.
+// letter A in the top-right part.
 TIcon window_icon();
 
 // The fill arrow of a size (15, 20, 32 or 48): black with the fill mask in white.

@@ -1,0 +1,7 @@
+// The cursor step of the original-cursor capture.
+#pragma once
+
+// Grabs the current cursor into Image17 (48 × 48 on black) and draws it onto the screenshot
+// in Image1 at (cursor_x, cursor_y), black left out. With no cursor shown, Image17 turns
+// black and the screenshot stays as it is.
+void draw_original_cursor();

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "graphics/BmpWriter.h"
+#include "support/BmpDecode.h"
+#include "support/Fixture.h"
+
+namespace {
+
+// A picture in which every pixel differs, so a swapped channel, row or column shows.
+TBitmap pattern(int width, int height) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, RGB(x * 37 + 1, y * 53 + 2, (x ^ y) * 11 + 3));
+  return bitmap;
+}
+
+struct BmpCase {
+  int width, height, depth;
+};
+
+class BmpRoundTrip : public VelmorixTest, public ::testing::WithParamInterface<BmpCase> {};
+
+TEST_P(BmpRoundTrip, AnIndependentDecoderReadsTheSamePixels) {
+  if (!bmp_decoder_available()) GTEST_SKIP() << "built without the image decoder";
+  const BmpCase& c = GetParam();
+  TBitmap original = pattern(c.width, c.height);
+  original.BitsPerPixel = c.depth;
+  ASSERT_TRUE(save_bmp_file(original, "round.bmp"));
+  const std::optional<TBitmap> decoded = decode_bmp_file("round.bmp");
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BmpRoundTrip,
+                         ::testing::Values(BmpCase{1, 1, 32}, BmpCase{7, 3, 32}, BmpCase{15, 22, 32},
+                                           BmpCase{1, 1, 24}, BmpCase{5, 4, 24}, BmpCase{6, 2, 24},
+                                           BmpCase{33, 17, 24}, BmpCase{64, 48, 32}));
+
+TEST(BmpHeader, IsAnUncompressedBottomUpInfoHeaderFile) {
+  TBitmap bitmap(3, 2);
+  bitmap.SetPixel(0, 1, RGB(10, 20, 30));  // bottom-left: first pixel of the file's data
+  bitmap.BitsPerPixel = 24;
+  const std::vector<std::uint8_t> file = encode_bmp(bitmap);
+  auto u32 = [&](std::size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+  ASSERT_EQ(file.size(), 14u + 40u + 2u * 12u) << "rows of 9 bytes padded to 12";
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  EXPECT_EQ(u32(2), file.size());
+  EXPECT_EQ(u32(10), 54u);
+  EXPECT_EQ(u32(14), 40u);
+  EXPECT_EQ(u32(18), 3u);
+  EXPECT_EQ(u32(22), 2u) << "positive height: bottom-up";
+  EXPECT_EQ(file[28], 24);
+  EXPECT_EQ(u32(30), 0u) << "BI_RGB";
+  EXPECT_EQ(file[54], 30);  // blue, green, red
+  EXPECT_EQ(file[55], 20);
+  EXPECT_EQ(file[56], 10);
+}
+
+using BmpFile = VelmorixTest;
+
+TEST_F(BmpFile, AFailedWriteKeepsTheGoodFileAndLeavesNoTemporary) {
+  TBitmap good = pattern(4, 4);
+  ASSERT_TRUE(save_bmp_file(good, "shot.bmp"));
+  const std::optional<std::string> before = read_file("shot.bmp");
+  std::filesystem::create_directory("shot.bmp.part");  // the temporary name cannot be created
+  EXPECT_FALSE(save_bmp_file(pattern(8, 8), "shot.bmp"));
+  EXPECT_EQ(read_file("shot.bmp"), before);
+}
+
+TEST_F(BmpFile, OverwritesAnExistingFile) {
+  ASSERT_TRUE(save_bmp_file(pattern(4, 4), "shot.bmp"));
+  ASSERT_TRUE(save_bmp_file(pattern(2, 2), "shot.bmp"));
+  EXPECT_EQ(read_file("shot.bmp")->size(), 14u + 40u + 2u * 2u * 4u);
+  EXPECT_FALSE(file_exists("shot.bmp.part"));
+}
+
+}  // namespace
