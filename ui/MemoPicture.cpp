@@ -64,7 +64,8 @@ float noise(float x, float y, std::uint32_t seed) {
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   const float top = lattice(ix, iy, seed) + (lattice(ix + 1, iy, seed) - lattice(ix, iy, seed)) * fx;
-  const float bottom = lattice(ix, iy + 1, seed) + (lattice(ix + 1, iy + 1, seed) - lattice(ix, iy + 1, seed)) * fx;
+  const float bottom =
+      lattice(ix, iy + 1, seed) + (lattice(ix + 1, iy + 1, seed) - lattice(ix, iy + 1, seed)) * fx;
   return top + (bottom - top) * fy;
 }
 
@@ -139,6 +140,11 @@ struct StrokeHit {
 StrokeHit tapered_stroke(Vec p, Vec a, Vec control, Vec b, float width_start, float width_end) {
   constexpr int kSteps = 20;
   StrokeHit best{1e9f, 0, 0};
+  // Far from the curve's control points nothing is hit; the caller only needs to know that.
+  const float margin = std::max(width_start, width_end) / 2 + 4;
+  if (p.x < std::min({a.x, control.x, b.x}) - margin || p.x > std::max({a.x, control.x, b.x}) + margin ||
+      p.y < std::min({a.y, control.y, b.y}) - margin || p.y > std::max({a.y, control.y, b.y}) + margin)
+    return best;
   Vec previous = a;
   for (int i = 1; i <= kSteps; ++i) {
     const float t = float(i) / kSteps;
@@ -367,8 +373,12 @@ Layer owl_body(Vec p) {
   const float light = round_light(p, kHeadCentre, kHeadRx + 10, kHeadRy + 10) * head_weight +
                       round_light(p, kBodyCentre, kBodyRx + 8, kBodyRy + 8) * (1 - head_weight);
   colour = colour * light;
-  // A soft dark edge where the plumage turns away.
+  // A soft dark edge where the plumage turns away, and on the right a thin rim of evening
+  // light from behind.
   colour = colour * (0.6f + 0.4f * smoothstep(0.f, -14.f, d));
+  const float rim =
+      smoothstep(-7.f, -1.f, d) * smoothstep(150.f, 260.f, p.x) * (1 - smoothstep(230.f, 330.f, p.y));
+  colour = mix(colour, Rgb{236, 206, 160}, rim * 0.45f);
   return {cover(d, 0.9f), colour};
 }
 
@@ -396,8 +406,9 @@ Layer wing(Vec p, float side) {
   const float vane = std::fmod(slant + 1000.f, 11.f) / 11.f;
   const int feather = int(std::floor((slant + 1000.f) / 11.f));
   const float wobble = 4.f * (noise(local.x * 0.08f, local.y * 0.04f, 77u) - 0.5f);
-  const float bar = smoothstep(0.35f, 0.95f, std::sin((local.y + wobble + 9.f * lattice(feather, 0, 75u)) * 0.3f -
-                                                    (local.x - 66.f) * 0.06f));
+  const float bar = smoothstep(
+      0.35f, 0.95f,
+      std::sin((local.y + wobble + 9.f * lattice(feather, 0, 75u)) * 0.3f - (local.x - 66.f) * 0.06f));
   Rgb flight = mix(Rgb{150, 112, 74}, Rgb{62, 43, 30}, bar * 0.7f);
   flight = flight * (0.78f + 0.3f * smoothstep(0.f, 0.9f, vane) - 0.2f * smoothstep(0.93f, 1.f, vane));
   colour = mix(colour, flight, lower);
@@ -523,7 +534,8 @@ Layer beak(Vec p) {
     const float across = clamp01(((p.x - centre) / half + 1) / 2);  // 0 left edge .. 1 right edge
     // A rounded horn surface lit from the upper left, with a glossy ridge.
     Rgb colour = mix(Rgb{104, 100, 104}, Rgb{30, 28, 32}, smoothstep(0.2f, 0.95f, across));
-    colour = mix(colour, Rgb{196, 192, 194}, (1 - smoothstep(0.f, 0.12f, std::abs(across - 0.38f))) * 0.55f * (1 - t));
+    colour = mix(colour, Rgb{196, 192, 194},
+                 (1 - smoothstep(0.f, 0.12f, std::abs(across - 0.38f))) * 0.55f * (1 - t));
     colour = colour * (0.75f + 0.3f * (1 - t));
     // The hook bends under at the tip and is darkest there.
     colour = mix(colour, Rgb{24, 22, 26}, smoothstep(0.75f, 1.f, t) * 0.7f);
@@ -539,7 +551,9 @@ Layer beak(Vec p) {
       const float strands = noise(angle * 34.f, radius * 0.03f, 307u);
       const float reach = 1 - smoothstep(26.f, 54.f, radius + 18.f * std::abs(angle));
       const float a = (0.35f + 0.6f * smoothstep(0.3f, 0.8f, strands)) * reach * 0.85f;
-      if (a > 0) layer = {a + layer.alpha * (1 - a), mix(layer.colour, Rgb{214, 196, 166} * (0.8f + 0.3f * strands), a)};
+      if (a > 0)
+        layer = {a + layer.alpha * (1 - a),
+                 mix(layer.colour, Rgb{214, 196, 166} * (0.8f + 0.3f * strands), a)};
     }
   }
   return layer;
@@ -609,7 +623,9 @@ Layer wing_tips(Vec p) {
 // The feet on the branch: three feathered toes each, gripping the lower edge of the memo with
 // dark hooked claws.
 Vec toe_root(float foot_x, float spread) { return {foot_x + spread * 5.f, 432.f}; }
-Vec toe_knuckle(float foot_x, float spread) { return {foot_x + spread * 13.f, 408.f + 3.f * std::abs(spread)}; }
+Vec toe_knuckle(float foot_x, float spread) {
+  return {foot_x + spread * 13.f, 408.f + 3.f * std::abs(spread)};
+}
 
 Layer feet(Vec p) {
   for (float foot_x : kFeetX) {
@@ -622,18 +638,19 @@ Layer feet(Vec p) {
                                             knuckle + Vec{spread * 3.f + bend * 4.f, -17.f}, 6.5f, 0.8f);
       if (claw.distance < 1.2f) {
         Rgb colour = mix(Rgb{86, 82, 86}, Rgb{26, 24, 27}, claw.along * 0.8f + 0.2f);
-        colour = mix(colour, Rgb{200, 196, 200}, (1 - smoothstep(0.f, 0.35f, std::abs(claw.across + 0.35f))) * 0.45f *
-                                                     (1 - claw.along));
+        colour = mix(colour, Rgb{200, 196, 200},
+                     (1 - smoothstep(0.f, 0.35f, std::abs(claw.across + 0.35f))) * 0.45f * (1 - claw.along));
         return {cover(claw.distance, 0.5f), colour};
       }
     }
     // The leg, shaggy with feathers, then the toes, the middle one in front.
-    const float leg = ellipse_at(p, {foot_x, 437.f}, 17.f, 9.f) + 2.f * (noise(p.x * 0.5f, p.y * 0.5f, 131u) - 0.5f);
+    const float leg =
+        ellipse_at(p, {foot_x, 437.f}, 17.f, 9.f) + 2.f * (noise(p.x * 0.5f, p.y * 0.5f, 131u) - 0.5f);
     Layer foot{cover(leg, 1.f), Rgb{178, 152, 116} * (0.7f + 0.3f * noise(p.x * 0.6f, p.y * 0.2f, 137u))};
     for (const float spread : {-1.f, 1.f, 0.f}) {
-      const StrokeHit toe = tapered_stroke(p, toe_root(foot_x, spread), toe_root(foot_x, spread) * 0.5f +
-                                                                            toe_knuckle(foot_x, spread) * 0.5f,
-                                           toe_knuckle(foot_x, spread), 15.f, 11.f);
+      const StrokeHit toe = tapered_stroke(
+          p, toe_root(foot_x, spread), toe_root(foot_x, spread) * 0.5f + toe_knuckle(foot_x, spread) * 0.5f,
+          toe_knuckle(foot_x, spread), 15.f, 11.f);
       const float fluff = noise(p.x * 0.7f, p.y * 0.25f, 127u + std::uint32_t(spread + 1));
       const float ragged = toe.distance + 1.4f * (fluff - 0.5f);
       if (ragged > 1.2f) continue;
@@ -670,6 +687,7 @@ float letter_distance(Vec p) {
     return best;
   };
   const Vec q = p - Vec{kTextLeft, kTextBase};
+  if (q.x < -12 || q.x > 168 || q.y < -54 || q.y > 12) return 1e9f;
   constexpr float kPi = 3.14159265f;
   float d = 1e9f;
   // M
@@ -731,9 +749,7 @@ float oval_radius(float x, float y) {
   return std::sqrt(u * u + v * v);
 }
 
-}  // namespace
-
-TBitmap memo_picture() {
+TBitmap paint_memo_picture() {
   TBitmap picture(kWidth, kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
@@ -753,6 +769,14 @@ TBitmap memo_picture() {
       picture.SetPixel(x, y, RGB(r, g, b));
     }
   return picture;
+}
+
+}  // namespace
+
+TBitmap memo_picture() {
+  // Painting takes a noticeable moment, and the picture never changes: paint it once.
+  static const TBitmap painted = paint_memo_picture();
+  return painted;
 }
 
 }  // namespace pictures

@@ -38,7 +38,8 @@ struct Quadrant {
 Quadrant disc_quadrant(int x, int y) {
   const bool left = x < kCross;
   const bool top = y < kCross;
-  if (top) return left ? Quadrant{RGB(255, 255, 0), RGB(254, 254, 0)} : Quadrant{RGB(0, 255, 255), RGB(0, 254, 254)};
+  if (top)
+    return left ? Quadrant{RGB(255, 255, 0), RGB(254, 254, 0)} : Quadrant{RGB(0, 255, 255), RGB(0, 254, 254)};
   return left ? Quadrant{RGB(0, 255, 0), RGB(0, 254, 0)} : Quadrant{RGB(255, 0, 0), RGB(254, 0, 0)};
 }
 
@@ -247,7 +248,8 @@ TBitmap close_glyph() {
       TColor colour = (x >= 19 || y >= 20) ? dark_red : red;
       // The highlight: yellow in the corner, orange further in, fading into the red.
       const double glow = 1.0 - std::hypot(px - 2.5, py - 2.5) / 8.0;
-      if (glow > 0) colour = glow > 0.5 ? mix(orange, yellow, (glow - 0.5) * 2) : mix(colour, orange, glow * 2);
+      if (glow > 0)
+        colour = glow > 0.5 ? mix(orange, yellow, (glow - 0.5) * 2) : mix(colour, orange, glow * 2);
       // The X, two white bars with softened edges.
       const double bar = std::min(distance_to_segment(px, py, 6.5, 7.0, 16.5, 17.0),
                                   distance_to_segment(px, py, 16.5, 7.0, 6.5, 17.0));
