@@ -28,7 +28,7 @@ std::string choice_file(int number) { return "radio" + std::to_string(number) + 
 std::vector<int> choice_files_on_disk() {
   std::vector<int> numbers;
   for (const PictureChoice& choice : kPictureChoices)
-    if (VelmorixTest::file_exists(choice_file(choice.number))) numbers.push_back(choice.number);
+    if (std::filesystem::exists(choice_file(choice.number))) numbers.push_back(choice.number);
   return numbers;
 }
 
