@@ -37,20 +37,22 @@ void show_tick_message(const char* text) {
   ShowMessage(text);
 }
 
-std::string two_digits(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2d", value);
+template <class... Values>
+std::string format_text(const char* pattern, Values... values) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, values...);
   return text;
 }
 
-std::string seconds_text(int seconds) {
-  if (show_seconds != 1) return " x";
-  return (seconds < 10 ? " " : "") + std::to_string(seconds);
+std::string clock_text(const LocalDateTime& now) { return format_text("%.2d：%.2d", now.hour, now.minute); }
+
+// Always two characters: seconds below 10 get a leading blank.
+std::string seconds_text(const LocalDateTime& now) {
+  return show_seconds == 1 ? format_text("%2d", now.second) : std::string(" x");
 }
 
 std::string date_text(const LocalDateTime& now) {
-  return " '" + std::to_string(now.year % 100) + "/" + two_digits(now.month) + "/" + two_digits(now.day) + " " +
-         kDayNames[now.day_of_week];
+  return format_text(" '%d/%.2d/%.2d %s", now.year % 100, now.month, now.day, kDayNames[now.day_of_week]);
 }
 
 // A lamp blinks in the phase of the tick counter: lit on even counts.
@@ -73,8 +75,8 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
     blink(*Image19);
 
   const LocalDateTime now = Now();
-  Label23->SetCaption(two_digits(now.hour) + "：" + two_digits(now.minute));
-  Label24->SetCaption(seconds_text(now.second));
+  Label23->SetCaption(clock_text(now));
+  Label24->SetCaption(seconds_text(now));
   Label20->SetCaption(date_text(now));
 
   // The system reports the pointer in scaled coordinates; the screen picture has physical pixels.

@@ -1,0 +1,298 @@
+#include <filesystem>
+#include <stdexcept>
+
+#include "capture/CaptureFixture.h"
+#include "ui/Pictures.h"
+
+namespace {
+
+const char* const kScreenFile = "captured_screen.bmp";
+const char* const kAlternateFile = "captured_screen_with_alternate_cursor.bmp";
+
+class Capture : public CaptureTest {
+ protected:
+  void SetUp() override {
+    if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
+    paint_screen();
+    desktop.set_pointer(400, 300);
+    start();
+    choose_cursor_color(kCursorColor);
+  }
+
+  // The time of the first window event of this kind after a moment, or -1.
+  std::int64_t event_after(const std::string& what, std::int64_t after) {
+    for (const SimWindow::Event& event : window().events)
+      if (event.what == what && event.at_ms > after) return event.at_ms;
+    return -1;
+  }
+
+  // Makes the name unwritable as a file: a directory that is not empty.
+  static void block_file(const std::string& name) {
+    std::filesystem::remove(name);
+    std::filesystem::create_directory(name);
+    write_file(name + "/keep", "x");
+  }
+
+  void expect_window_back_and_idle() {
+    EXPECT_TRUE(window().visible);
+    EXPECT_EQ(window().outer_width, 763);
+    EXPECT_EQ(window().outer_height, 343);
+    EXPECT_EQ(window().border, BorderStyle::Sizeable);
+    EXPECT_EQ(alternate_capture_busy, 0);
+    EXPECT_EQ(original_capture_busy, 0);
+  }
+};
+
+struct ArrowChoice {
+  const char* name;
+  TRadioButton* TForm1::*radio;
+  MaskId mask;
+};
+const ArrowChoice kArrowChoices[] = {
+    {"color_15", &TForm1::RadioButton7, MaskId::Fill15},     {"color_20", &TForm1::RadioButton10, MaskId::Fill20},
+    {"color_32", &TForm1::RadioButton13, MaskId::Fill32},    {"color_48", &TForm1::RadioButton16, MaskId::Fill48},
+    {"tra_15", &TForm1::RadioButton8, MaskId::Outline15},    {"tra_20", &TForm1::RadioButton11, MaskId::Outline20},
+    {"tra_32", &TForm1::RadioButton14, MaskId::Outline32},   {"tra_48", &TForm1::RadioButton17, MaskId::Outline48},
+};
+
+TEST_F(Capture, EveryArrowIsDrawnAtThePointerInTheCurrentColourAndNothingElseChanges) {
+  for (const ArrowChoice& choice : kArrowChoices) {
+    SCOPED_TRACE(choice.name);
+    choose_alternate(choice.radio);
+    capture_with_alt();
+
+    const TBitmap expected = screen_with_mask(choice.mask, 400, 300, kCursorColor);
+    EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
+    EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
+    ASSERT_TRUE(desktop.clipboard.has_value());
+    EXPECT_EQ(differences(*desktop.clipboard, expected), "");
+  }
+}
+
+TEST_F(Capture, MemoDrawsTheWholeOwlPictureWithItsArrowTipAtThePointer) {
+  choose_alternate(&TForm1::RadioButton20);
+  capture_with_alt();
+
+  TBitmap expected = desktop.screen;
+  TBitmap memo = pictures::memo_picture();
+  memo.Transparent = true;
+  expected.Canvas().Draw(400, 300, memo);
+  for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
+    expected.SetPixel(400 + pixel.x, 300 + pixel.y, kCursorColor);
+  EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
+  EXPECT_FALSE(form().Image16->Visible());
+}
+
+TEST_F(Capture, IcoFileIsDrawnAtItsOwnSizeWithItsOwnTransparency) {
+  // 40 × 40: opaque where x + y is even inside a 30 × 30 square, see-through elsewhere.
+  TIcon icon(40, 40);
+  for (int y = 5; y < 35; ++y)
+    for (int x = 5; x < 35; ++x)
+      if ((x + y) % 2 == 0) icon.SetArgb(x, y, 0xFFC03010);
+  desktop.icon_files["pointer.ico"] = icon;
+  desktop.answer_file("pointer.ico");
+  click(*form().RadioButton19);
+  click(*form().Button1);
+  capture_with_alt();
+
+  TBitmap expected = desktop.screen;
+  for (int y = 5; y < 35; ++y)
+    for (int x = 5; x < 35; ++x)
+      if ((x + y) % 2 == 0) expected.SetPixel(400 + x, 300 + y, RGB(0xC0, 0x30, 0x10));
+  EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
+}
+
+TEST_F(Capture, DisplayScaleMovesThePictureToThePhysicalPixel) {
+  click(*form().RadioButton3);  // 150 %; it clears the cursor choice, so choose afterwards
+  choose_alternate(&TForm1::RadioButton13);
+  capture_with_alt();
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 600, 450, kCursorColor)), "");
+}
+
+TEST_F(Capture, PictureIsCutAtTheRightAndBottomEdgesAndTheFileKeepsTheScreenSize) {
+  const TPoint kNearEdges[] = {{1260, 300}, {400, 1000}, {1275, 1020}};
+  choose_alternate(&TForm1::RadioButton16);
+  for (const TPoint& pointer : kNearEdges) {
+    SCOPED_TRACE(std::to_string(pointer.x) + ", " + std::to_string(pointer.y));
+    desktop.set_pointer(pointer.x, pointer.y);
+    capture_with_alt();
+    EXPECT_EQ(differences(decoded(kAlternateFile),
+                          screen_with_mask(MaskId::Fill48, pointer.x, pointer.y, kCursorColor)),
+              "");
+  }
+}
+
+TEST_F(Capture, ScreenIsTakenAfterTheWindowIsGoneWithTheImeDelayWhenItIsOn) {
+  struct Case {
+    int ime_delay;
+    int expected_ms;
+  };
+  const Case kCases[] = {{0, 500}, {1, 2500}};
+  choose_alternate(&TForm1::RadioButton7);
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].ime_delay);
+    ime_delay_on = kCases[i].ime_delay;
+    const std::int64_t pressed = desktop.now();
+    capture_with_alt();
+    ASSERT_EQ(desktop.print_screens.size(), i + 1);
+    const std::int64_t key_press = desktop.print_screens[i].at_ms;
+    EXPECT_EQ(key_press - event_after("hidden", pressed), kCases[i].expected_ms);
+    EXPECT_FALSE(desktop.print_screens[i].window_visible);
+    EXPECT_EQ(event_after("shown", key_press) - key_press, 2000);
+  }
+}
+
+TEST_F(Capture, AltHeldDownCapturesOneAfterAnother) {
+  struct Case {
+    const char* name;
+    bool alternate_mode;
+    int interval_ms;
+  };
+  // An original-cursor capture blocks for 2.7 s and the next tick is due at 3 s; an
+  // alternate-cursor capture waits 500 ms more at its end, and the due tick runs at once.
+  const Case kCases[] = {{"original", false, 3000}, {"alternate", true, 3200}};
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    if (each.alternate_mode) choose_alternate(&TForm1::RadioButton7);
+    desktop.print_screens.clear();
+    desktop.set_alt(true);
+    desktop.run_for(6000);
+    desktop.set_alt(false);
+    desktop.run_for(4000);
+    ASSERT_GE(desktop.print_screens.size(), 2u);
+    EXPECT_EQ(desktop.print_screens[1].at_ms - desktop.print_screens[0].at_ms, each.interval_ms);
+  }
+}
+
+TEST_F(Capture, WindowComesBackAtFullSizeAndSizeableAfterBeingShrunk) {
+  click(*form().BitBtn2);
+  form().SetBorderStyle(BorderStyle::None);
+  ASSERT_EQ(window().outer_width, 230);
+  choose_alternate(&TForm1::RadioButton7);
+  capture_with_alt();
+  expect_window_back_and_idle();
+}
+
+TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) {
+  choose_alternate(&TForm1::RadioButton7);
+  desktop.clipboard_held_by_other = true;
+  bool window_visible_during_message = false;
+  desktop.answer_box("OK", [&] {
+    window_visible_during_message = window().visible;
+    desktop.clipboard_held_by_other = false;  // the other program lets go meanwhile
+  });
+  capture_with_alt();
+
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].request.text, "再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生");
+  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
+  EXPECT_TRUE(window_visible_during_message);
+  EXPECT_TRUE(desktop.quit_requested());
+  EXPECT_EQ(desktop.new_instances_started, 1);
+  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  expect_window_back_and_idle();
+}
+
+TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) {
+  choose_alternate(&TForm1::RadioButton7);
+  desktop.clipboard = TBitmap(64, 48);  // an old picture, emptied before the key press
+  desktop.print_screen_delivers = false;
+  bool window_visible_during_message = false;
+  desktop.answer_box("OK", [&] {
+    window_visible_during_message = window().visible;
+    // [Alt] still held while the box is open starts no second capture.
+    desktop.set_alt(true);
+    desktop.run_for(900);
+    desktop.set_alt(false);
+  });
+  capture_with_alt();
+
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].request.text,
+            "画面の画像をクリップボードから取得できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい");
+  EXPECT_TRUE(window_visible_during_message);
+  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_FALSE(file_exists(kScreenFile));
+  EXPECT_FALSE(file_exists(kAlternateFile));
+  expect_window_back_and_idle();
+
+  desktop.print_screen_delivers = true;
+  capture_with_alt();
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+}
+
+TEST_F(Capture, FileThatCannotBeWrittenIsReportedAndStopsTheCapture) {
+  struct Case {
+    const char* blocked;
+    const char* kept;  // written by the first capture, not touched by the failed one
+  };
+  const Case kCases[] = {{kScreenFile, kAlternateFile}, {kAlternateFile, nullptr}};
+  choose_alternate(&TForm1::RadioButton7);
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.blocked);
+    std::filesystem::remove_all(kScreenFile);
+    std::filesystem::remove_all(kAlternateFile);
+    desktop.set_pointer(400, 300);
+    capture_with_alt();
+    const std::optional<std::string> good = each.kept ? read_file(each.kept) : std::nullopt;
+    const std::optional<TBitmap> clipboard_before = desktop.clipboard;
+
+    block_file(each.blocked);
+    desktop.set_pointer(700, 500);
+    const std::size_t boxes_before = desktop.boxes.size();
+    desktop.answer_box("OK");
+    capture_with_alt();
+
+    ASSERT_EQ(desktop.boxes.size(), boxes_before + 1);
+    EXPECT_EQ(desktop.boxes.back().request.text, std::string("ファイル「") + each.blocked +
+                                                     "」を保存できませんでした\n\n作業フォルダーに書き込めるかご確認下さい");
+    if (each.kept) {
+      EXPECT_EQ(read_file(each.kept), good);
+    }
+    // The clipboard keeps no composited picture of the failed capture.
+    ASSERT_TRUE(desktop.clipboard.has_value());
+    EXPECT_NE(differences(*desktop.clipboard, screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
+    expect_window_back_and_idle();
+  }
+}
+
+TEST_F(Capture, ClipboardRefusingTheResultIsReportedAfterTheFilesAreSaved) {
+  choose_alternate(&TForm1::RadioButton7);
+  desktop.clipboard_refuses_pictures = true;
+  desktop.answer_box("OK");
+  capture_with_alt();
+
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].request.text,
+            "キャプチャー画像をクリップボードに格納できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい");
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  expect_window_back_and_idle();
+}
+
+TEST_F(Capture, ExceptionLeavingTheCaptureStillFreesTheBusyFlag) {
+  choose_alternate(&TForm1::RadioButton7);
+  desktop.print_screen_delivers = false;
+  desktop.answer_box("OK", [] { throw std::runtime_error("box failed"); });
+  desktop.answer_box("OK");  // the framework's error box
+  capture_with_alt();
+
+  ASSERT_EQ(desktop.boxes.size(), 2u);
+  EXPECT_EQ(desktop.boxes[1].request.kind, BoxKind::Error);
+  expect_window_back_and_idle();
+}
+
+TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
+  choose_alternate(&TForm1::RadioButton7);
+  const std::int64_t start = desktop.now();
+  desktop.set_alt(true);                                // held through the whole capture
+  desktop.set_pointer_at(start + 1000, 500, 400);       // moved during the waits
+  desktop.set_alt_at(start + kTickMs + 3000, false);    // let go during the last wait
+  desktop.run_for(4000);
+
+  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(event_after("hidden", event_after("hidden", start)), -1);
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 500, 400, kCursorColor)), "");
+}
+
+}  // namespace
