@@ -1,7 +1,8 @@
 #include "graphics/BmpWriter.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -16,64 +17,80 @@ void put32(std::uint8_t* at, std::uint32_t value) {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+
+std::size_t row_bytes(const TBitmap& bitmap) {
+  const std::size_t width = std::size_t(bitmap.Width());
+  return bitmap.BitsPerPixel == 24 ? (width * 3 + 3) / 4 * 4 : width * 4;
+}
+
+void encode_headers(const TBitmap& bitmap, std::uint8_t* h) {
+  const std::size_t data_size = row_bytes(bitmap) * std::size_t(bitmap.Height());
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h + 2, std::uint32_t(kHeadersSize + data_size));
+  put32(h + 6, 0);
+  put32(h + 10, std::uint32_t(kHeadersSize));
+  std::uint8_t* info = h + kFileHeaderSize;
+  put32(info + 0, kInfoHeaderSize);
+  put32(info + 4, std::uint32_t(bitmap.Width()));
+  put32(info + 8, std::uint32_t(bitmap.Height()));  // positive: bottom-up
+  put16(info + 12, 1);                               // planes
+  put16(info + 14, bitmap.BitsPerPixel == 24 ? 24 : 32);
+  put32(info + 16, 0);  // BI_RGB
+  put32(info + 20, std::uint32_t(data_size));
+  put32(info + 24, 3780);  // 96 dpi in pixels per metre
+  put32(info + 28, 3780);
+  put32(info + 32, 0);
+  put32(info + 36, 0);
+}
+
+// One row of the file: blue, green, red (and a zero byte at 32 bits), padded to 4 bytes.
+// Written byte by byte, so the file is the same on every system.
+void encode_row(const TBitmap& bitmap, int y, std::uint8_t* row) {
+  const std::uint32_t* source = bitmap.ScanLine(y);
+  const int width = bitmap.Width();
+  if (bitmap.BitsPerPixel == 24) {
+    for (int x = 0; x < width; ++x, row += 3) {
+      row[0] = std::uint8_t(source[x]);
+      row[1] = std::uint8_t(source[x] >> 8);
+      row[2] = std::uint8_t(source[x] >> 16);
+    }
+    for (std::size_t pad = std::size_t(width) * 3; pad % 4 != 0; ++pad) *row++ = 0;
+    return;
+  }
+  for (int x = 0; x < width; ++x, row += 4) put32(row, source[x] & 0xFFFFFF);
+}
 
 }  // namespace
 
 std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap) {
-  const bool depth24 = bitmap.BitsPerPixel == 24;
-  const std::size_t width = std::size_t(bitmap.Width()), height = std::size_t(bitmap.Height());
-  const std::size_t row_bytes = depth24 ? (width * 3 + 3) / 4 * 4 : width * 4;
-  const std::size_t offset = kFileHeaderSize + kInfoHeaderSize;
-  std::vector<std::uint8_t> file(offset + row_bytes * height, 0);
-
-  std::uint8_t* h = file.data();
-  h[0] = 'B';
-  h[1] = 'M';
-  put32(h + 2, std::uint32_t(file.size()));
-  put32(h + 10, std::uint32_t(offset));
-  std::uint8_t* info = h + kFileHeaderSize;
-  put32(info + 0, kInfoHeaderSize);
-  put32(info + 4, std::uint32_t(width));
-  put32(info + 8, std::uint32_t(height));  // positive: bottom-up
-  put16(info + 12, 1);                     // planes
-  put16(info + 14, depth24 ? 24 : 32);
-  put32(info + 16, 0);  // BI_RGB
-  put32(info + 20, std::uint32_t(row_bytes * height));
-  put32(info + 24, 3780);  // 96 dpi in pixels per metre
-  put32(info + 28, 3780);
-
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint32_t* source = bitmap.ScanLine(int(height - 1 - y));
-    std::uint8_t* row = file.data() + offset + y * row_bytes;
-    if (!depth24) {
-      // The pixel words already are B, G, R, A in memory order on little-endian machines;
-      // write them byte by byte so that the file is the same everywhere.
-      for (std::size_t x = 0; x < width; ++x) put32(row + 4 * x, source[x] & 0xFFFFFF);
-      continue;
-    }
-    for (std::size_t x = 0; x < width; ++x) {
-      row[3 * x] = std::uint8_t(source[x]);
-      row[3 * x + 1] = std::uint8_t(source[x] >> 8);
-      row[3 * x + 2] = std::uint8_t(source[x] >> 16);
-    }
-  }
+  const std::size_t stride = row_bytes(bitmap);
+  std::vector<std::uint8_t> file(kHeadersSize + stride * std::size_t(bitmap.Height()));
+  encode_headers(bitmap, file.data());
+  for (int y = 0; y < bitmap.Height(); ++y)
+    encode_row(bitmap, bitmap.Height() - 1 - y, file.data() + kHeadersSize + std::size_t(y) * stride);
   return file;
 }
 
 bool save_bmp_file(const TBitmap& bitmap, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = encode_bmp(bitmap);
   const std::string temporary = path + ".part";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  // Some C libraries do not rename over an existing file: then remove it and try once more.
-  bool renamed = written && closed && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (written && closed && !renamed) {
-    std::remove(path.c_str());
-    renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
+
+  std::vector<std::uint8_t> buffer(std::max(kHeadersSize, row_bytes(bitmap)));
+  encode_headers(bitmap, buffer.data());
+  bool written = std::fwrite(buffer.data(), 1, kHeadersSize, file) == kHeadersSize;
+  for (int y = bitmap.Height() - 1; written && y >= 0; --y) {
+    encode_row(bitmap, y, buffer.data());
+    written = std::fwrite(buffer.data(), 1, row_bytes(bitmap), file) == row_bytes(bitmap);
   }
-  if (!renamed) {
+  const bool closed = std::fclose(file) == 0;
+
+  // Replaces an existing file in one step, on every system.
+  std::error_code error;
+  if (written && closed) std::filesystem::rename(temporary, path, error);
+  if (!written || !closed || error) {
     std::remove(temporary.c_str());
     return false;
   }
