@@ -1,6 +1,8 @@
 #include "graphics/BmpWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -57,6 +59,14 @@ void encode_row(const TBitmap& bitmap, int y, std::uint8_t* row) {
       row[2] = std::uint8_t(source[x] >> 16);
     }
     for (std::size_t pad = std::size_t(width) * 3; pad % 4 != 0; ++pad) *row++ = 0;
+    return;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    // The pixel words already hold blue, green, red in the file's byte order here.
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t word = source[x] & 0xFFFFFF;
+      std::memcpy(row + 4 * x, &word, 4);
+    }
     return;
   }
   for (int x = 0; x < width; ++x, row += 4) put32(row, source[x] & 0xFFFFFF);

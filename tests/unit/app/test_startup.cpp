@@ -29,3 +29,37 @@ TEST_F(Startup, WithNoSettingsFilesComesUpInItsInitialState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Startup, VerticalCaptionShowsUntilTheFirstTickWritesTheDate) {
+  start();
+  desktop.run_for(299);
+  EXPECT_EQ(form().Label20->Caption(), "代\n替\nカ\n |\nソ\nル\n選\n択\n釦");
+  desktop.run_for(1);
+  EXPECT_EQ(form().Label20->Caption(), " '21/04/28 Wed");
+}
+
+TEST_F(Startup, SavedCursorChoiceUnchecksTheRestoredScaleButtonButKeepsTheScale) {
+  write_file("screen_copy_1st_0574_0207.bin", "175");
+  write_file("radio13.bin", "13");
+  start();
+  EXPECT_EQ(scale_factor, 1.75);
+  EXPECT_EQ(form().Label3->Caption(), "175%");
+  EXPECT_FALSE(form().RadioButton4->Checked());
+  EXPECT_TRUE(form().RadioButton13->Checked());
+  EXPECT_EQ(choice_color_32, 1);
+}
+
+TEST_F(Startup, LampAboveOriginalCursorBlinksOnceTheTimerRuns) {
+  start();
+  std::vector<bool> lit;
+  for (int tick = 0; tick < 4; ++tick) {
+    desktop.run_for(300);
+    lit.push_back(form().Image18->Visible());
+  }
+  EXPECT_EQ(lit, (std::vector<bool>{false, true, false, true}));
+  EXPECT_FALSE(form().Image19->Visible());
+}
+
+}  // namespace
