@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Linux program on a real X server (a private Xvfb, 1920x1080): the tick and the capture
+# pipeline without their fixed waits against scrot, the window-up time, the CPU used while
+# idle and the resident memory. Run by hand; it prints figures, it asserts nothing.
+#
+#   bench/x11_pipeline.sh [BUILD_DIR]     (default: build/default)
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$repo/build/default}" && pwd)"
+program="$build/platform/qt/velmorix"
+bench="$build/platform/qt/velmorix_x11_bench"
+for needed in "$program" "$bench"; do
+  [ -x "$needed" ] || { echo "missing $needed: build first (cmake --build --preset default)" >&2; exit 1; }
+done
+for tool in Xvfb xdotool scrot; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-dependencies.sh)" >&2; exit 1; }
+done
+
+scratch="$(mktemp -d)"
+xvfb_pid="" program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do grep -q . "$scratch/display" 2>/dev/null && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$scratch/display")"
+unset WAYLAND_DISPLAY
+echo "Xvfb $DISPLAY 1920x1080x24, $(nproc) cores"
+echo
+
+echo "== tick and capture pipeline"
+mkdir "$scratch/bench"
+(cd "$scratch/bench" && "$bench" 7 2>/dev/null)
+echo
+
+echo "== the program itself"
+mkdir "$scratch/run"
+cd "$scratch/run"
+start_ns=$(date +%s%N)
+"$program" >/dev/null 2>&1 &
+program_pid=$!
+until xdotool search --onlyvisible --name '^ Velmorix\.exe$' >/dev/null 2>&1; do sleep 0.01; done
+up_ns=$(date +%s%N)
+printf "window up after start:        %6d ms\n" $(((up_ns - start_ns) / 1000000))
+
+sleep 2
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
+before=$(cpu_ticks)
+sleep 30
+after=$(cpu_ticks)
+awk -v t=$((after - before)) -v hz="$ticks_per_second" \
+  'BEGIN { printf "idle CPU over 30 s:           %6.2f %% of one core\n", 100 * t / hz / 30 }'
+awk '/VmRSS/ { printf "resident memory:              %6.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"

@@ -1,0 +1,96 @@
+// QtDesktop: the program's desktop on Linux X11, built on Qt 6 Widgets plus Xlib/XFixes.
+//
+// Checklist of what it implements:
+//  - clock: local time from Qt, a monotonic clock; sleep blocks the thread (no events);
+//  - timers: QTimer, re-armed before each tick so that a tick may run again nested inside
+//    another one (modal boxes, the capture's one round of pending events); ticks coalesce
+//    naturally: after a blocking sleep at most one timeout is pending;
+//  - event loop: QApplication::exec, processEvents, quit once control is back in the loop;
+//    the window is repainted after every dispatched event;
+//  - pointer from Qt (logical coordinates; the program applies its own scale calibration);
+//  - [Alt] from the global keyboard state (XQueryKeymap), whichever window has the focus;
+//  - screen reads from the root window in physical pixels, one pixel or one block per
+//    request; CLR_INVALID off the screen;
+//  - print-screen: the hidden window is really unmapped first, then the root window is
+//    grabbed and put on the clipboard as an image, as Windows does on that key;
+//  - clipboard through QClipboard (other programs can paste while this one runs);
+//  - the current cursor from XFixes, alpha straightened;
+//  - modal message boxes, the colour dialog and the .ico file dialog; .ico loading;
+//  - the own executable and starting it anew, directly, never through a shell.
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Desktop.h"
+#include "platform/qt/X11Display.h"
+
+class QTimer;
+class QWidget;
+class QtWindow;
+
+class QtDesktop : public Desktop {
+ public:
+  // Needs a QApplication on the xcb platform.
+  QtDesktop();
+  ~QtDesktop() override;
+
+  // Sends every request Qt has queued for the X server and waits until it has handled them,
+  // so that a window hidden just now is really off the screen.
+  static void flush_qt_connection();
+
+  // Repaints the window: the pictures change through canvases that send no notice.
+  void after_event();
+  QtWindow* window() const { return window_; }
+  void forget_window(QtWindow* window);
+  X11Display& x11() { return x11_; }
+
+  LocalDateTime local_time() override;
+  std::int64_t milliseconds() override;
+  void sleep(int milliseconds) override;
+
+  void start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void run_event_loop() override;
+  void process_pending_events() override;
+  void request_quit() override;
+  bool quit_requested() const override { return quit_; }
+
+  TPoint cursor_position() override;
+  bool alt_down() override { return x11_.alt_down(); }
+  TColor screen_pixel(int x, int y) override { return x11_.pixel(x, y); }
+  void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
+    x11_.block(x, y, width, height, colors);
+  }
+  void press_print_screen() override;
+  std::optional<TIcon> current_cursor() override { return x11_.cursor_image(); }
+
+  // X11 has no clipboard lock: opening always succeeds and closing has nothing to release.
+  bool open_clipboard() override { return true; }
+  void empty_clipboard() override;
+  void close_clipboard() override {}
+  std::optional<TBitmap> clipboard_picture() override;
+  bool set_clipboard_picture(const TBitmap& picture) override;
+
+  int show_message_box(const MessageBoxRequest& request) override;
+  std::optional<TColor> choose_color(TColor initial) override;
+  std::optional<std::string> choose_open_file(const std::string& filter_name,
+                                              const std::string& pattern) override;
+  TIcon load_icon_file(const std::string& path) override;
+
+  std::string executable_path() override;
+  void start_new_instance() override;
+
+  std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
+
+ private:
+  // The window that modal boxes belong to, so that they stay above it; none while hidden.
+  QWidget* dialog_parent() const;
+
+  X11Display x11_;
+  QElapsedTimer clock_;
+  std::vector<std::unique_ptr<QTimer>> timers_;
+  bool quit_ = false;
+  QtWindow* window_ = nullptr;
+};

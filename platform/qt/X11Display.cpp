@@ -1,0 +1,170 @@
+#include "platform/qt/X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct ImageDeleter {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
+
+int mask_shift(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+// One pixel of an XImage as the program's 0xAARRGGBB word (alpha always opaque).
+std::uint32_t word_of(XImage* image, int x, int y) {
+  const unsigned long value = XGetPixel(image, x, y);
+  auto channel = [value](unsigned long mask) -> std::uint32_t {
+    if (!mask) return 0;
+    const unsigned long raw = (value & mask) >> mask_shift(mask);
+    const unsigned long top = mask >> mask_shift(mask);
+    return std::uint32_t(raw * 255 / top);
+  };
+  return 0xFF000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+         channel(image->blue_mask);
+}
+
+// The common 24-bit true-colour layout: the words are already 0x00RRGGBB in memory.
+bool is_plain_rgb32(const XImage* image) {
+  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+         image->green_mask == 0x00FF00 && image->blue_mask == 0x0000FF;
+}
+
+}  // namespace
+
+bool X11Display::available() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+X11Display::X11Display() {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) throw std::runtime_error("cannot open the X display");
+  root_ = DefaultRootWindow(display_);
+  width_ = DisplayWidth(display_, DefaultScreen(display_));
+  height_ = DisplayHeight(display_, DefaultScreen(display_));
+  alt_codes_[0] = XKeysymToKeycode(display_, XK_Alt_L);
+  alt_codes_[1] = XKeysymToKeycode(display_, XK_Alt_R);
+}
+
+X11Display::~X11Display() {
+  if (display_) XCloseDisplay(display_);
+}
+
+bool X11Display::alt_down() {
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  for (unsigned char code : alt_codes_)
+    if (code && (keys[code / 8] >> (code % 8) & 1)) return true;
+  return false;
+}
+
+void X11Display::read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride) {
+  // Only the part on the screen may be asked for: anything else is a protocol error.
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + width, width_), bottom = std::min(y + height, height_);
+  if (left >= right || top >= bottom) return;
+  ImagePtr image(XGetImage(display_, root_, left, top, unsigned(right - left), unsigned(bottom - top),
+                           AllPlanes, ZPixmap));
+  if (!image) return;
+  const bool plain = is_plain_rgb32(image.get());
+  for (int row = 0; row < bottom - top; ++row) {
+    std::uint32_t* to = target + std::ptrdiff_t(row + top - y) * target_stride + (left - x);
+    if (plain) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(row) * image->bytes_per_line);
+      for (int column = 0; column < right - left; ++column) to[column] = from[column] | 0xFF000000u;
+    } else {
+      for (int column = 0; column < right - left; ++column) to[column] = word_of(image.get(), column, row);
+    }
+  }
+}
+
+TColor X11Display::pixel(int x, int y) {
+  std::uint32_t word = 0;  // stays 0 when nothing could be read
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  read_into(x, y, 1, 1, &word, 1);
+  return word == 0 ? CLR_INVALID : color_from_pixel(word);
+}
+
+void X11Display::block(int x, int y, int width, int height, std::vector<TColor>& colors) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  // Words that stay 0 lie off the screen: every word read from it carries an opaque alpha.
+  std::vector<std::uint32_t> words(std::size_t(width) * std::size_t(height), 0);
+  read_into(x, y, width, height, words.data(), width);
+  colors.resize(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i)
+    colors[i] = words[i] == 0 ? CLR_INVALID : color_from_pixel(words[i]);
+}
+
+TBitmap X11Display::grab_screen() {
+  // The screen may have changed its size since the connection was opened (RandR).
+  Window root_return;
+  int x, y;
+  unsigned width, height, border, depth;
+  if (XGetGeometry(display_, root_, &root_return, &x, &y, &width, &height, &border, &depth)) {
+    width_ = int(width);
+    height_ = int(height);
+  }
+  TBitmap screen(width_, height_);
+  if (!screen.Empty()) read_into(0, 0, width_, height_, screen.ScanLine(0), width_);
+  return screen;
+}
+
+void X11Display::sync() { XSync(display_, False); }
+
+std::optional<TIcon> X11Display::cursor_image() {
+  int event_base = 0, error_base = 0;
+  if (!XFixesQueryExtension(display_, &event_base, &error_base)) return std::nullopt;
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+  if (!cursor) return std::nullopt;
+  TIcon icon(cursor->width, cursor->height);
+  for (int y = 0; y < cursor->height; ++y)
+    for (int x = 0; x < cursor->width; ++x) {
+      // Each long holds one premultiplied ARGB word.
+      const auto word = std::uint32_t(cursor->pixels[std::size_t(y) * cursor->width + std::size_t(x)]);
+      const std::uint32_t alpha = word >> 24;
+      std::uint32_t straight = alpha << 24;
+      if (alpha) {
+        for (int shift = 0; shift < 24; shift += 8) {
+          const std::uint32_t premultiplied = word >> shift & 0xFF;
+          straight |= std::min<std::uint32_t>(255, (premultiplied * 255 + alpha / 2) / alpha) << shift;
+        }
+      }
+      icon.SetArgb(x, y, straight);
+    }
+  XFree(cursor);
+  return icon;
+}
+
+bool X11Display::window_manager_running() {
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display_, root_, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                        &after, &data) == Success &&
+                     type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}

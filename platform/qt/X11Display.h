@@ -1,0 +1,55 @@
+// X11Display: the backend's own Xlib connection to the X server, for what Qt does not offer:
+// the global keyboard state, reads of the root window in physical pixels and the current
+// cursor's picture. Qt keeps its own xcb connection for the window and the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+
+struct _XDisplay;
+
+class X11Display {
+ public:
+  // Opens the display named by DISPLAY; throws std::runtime_error when there is none.
+  X11Display();
+  ~X11Display();
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  // True when an X display can be opened at all (checked before Qt starts).
+  static bool available();
+
+  int screen_width() const { return width_; }
+  int screen_height() const { return height_; }
+
+  // Either [Alt] key held down, whichever window has the focus.
+  bool alt_down();
+
+  // Root window pixels as 0x00BBGGRR, one request per call; CLR_INVALID outside the screen.
+  TColor pixel(int x, int y);
+  void block(int x, int y, int width, int height, std::vector<TColor>& colors);
+
+  // The whole screen as 32-bit pixels, read in one request.
+  TBitmap grab_screen();
+
+  // Waits until the X server has handled every request sent on this connection.
+  void sync();
+
+  // The current cursor as XFixes reports it, alpha straightened; none when it cannot be read.
+  std::optional<TIcon> cursor_image();
+
+  // A window manager announces itself on the root window (EWMH).
+  bool window_manager_running();
+
+ private:
+  // Copies the part of the rectangle that lies on the screen into `target` at its offset.
+  void read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride);
+
+  _XDisplay* display_ = nullptr;
+  unsigned long root_ = 0;
+  int width_ = 0, height_ = 0;
+  unsigned char alt_codes_[2] = {0, 0};
+};

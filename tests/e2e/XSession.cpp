@@ -1,0 +1,320 @@
+#include "XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// The environment of this process with DISPLAY replaced and no Wayland display, so that
+// every child talks to the private X server.
+std::vector<std::string> child_environment(const std::string& display) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    result.push_back(text);
+  }
+  result.push_back("DISPLAY=" + display);
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& text : strings) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> arguments = pointers(argv);
+  std::vector<char*> variables = pointers(environment);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, arguments[0], actions, nullptr, arguments.data(), variables.data()) != 0) return -1;
+  return pid;
+}
+
+void end_process(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 40; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string property_text(Display* display, Window window, const char* name, Atom type) {
+  const Atom property = XInternAtom(display, name, False);
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 8)
+    text.assign(reinterpret_cast<char*>(data), count);
+  if (data) XFree(data);
+  return text;
+}
+
+}  // namespace
+
+bool tool_available(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path ? path : "/usr/bin:/bin");
+  std::string directory;
+  while (std::getline(directories, directory, ':'))
+    if (!directory.empty() && access((directory + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+int run_command(const std::vector<std::string>& argv, const std::string& display, std::string* output) {
+  int pipe_fds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  }
+  const pid_t pid = spawn(argv, child_environment(display), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    close(pipe_fds[1]);
+    output->clear();
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, std::size_t(got));
+    close(pipe_fds[0]);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+unsigned XSession::background_pixel(int x, int y) {
+  const unsigned red = unsigned(x) * 255u / (kWidth - 1);
+  const unsigned green = unsigned(y) * 255u / (kHeight - 1);
+  const unsigned blue = (x / 64 + y / 64) % 2 ? 0x30u : 0xC0u;
+  return red << 16 | green << 8 | blue;
+}
+
+XSession::XSession() {
+  // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                child_environment(""), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  std::string number;
+  pollfd wait_for{pipe_fds[0], POLLIN, 0};
+  char c;
+  while (poll(&wait_for, 1, 10000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipe_fds[0]);
+  if (xvfb_ < 0 || number.empty()) throw std::runtime_error("Xvfb did not start");
+  display_name_ = ":" + number;
+
+  display_ = XOpenDisplay(display_name_.c_str());
+  if (!display_) throw std::runtime_error("cannot open " + display_name_);
+
+  // The known root background.
+  const Window root = DefaultRootWindow(display_);
+  const int depth = DefaultDepth(display_, DefaultScreen(display_));
+  const Pixmap pixmap = XCreatePixmap(display_, root, kWidth, kHeight, unsigned(depth));
+  auto* data = static_cast<char*>(std::malloc(std::size_t(kWidth) * kHeight * 4));
+  XImage* image = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)), unsigned(depth), ZPixmap, 0,
+                               data, kWidth, kHeight, 32, 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) XPutPixel(image, x, y, background_pixel(x, y));
+  const GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+  XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+  XFreeGC(display_, gc);
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(display_, root, pixmap);
+  XClearWindow(display_, root);
+  XFreePixmap(display_, pixmap);
+  XSync(display_, False);
+}
+
+XSession::~XSession() {
+  if (display_) XCloseDisplay(display_);
+  end_process(xvfb_);
+}
+
+QImage XSession::screen() {
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+  QImage result(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) row[x] = 0xFF000000u | std::uint32_t(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return result;
+}
+
+std::optional<WindowInfo> XSession::find_window(const std::string& title) {
+  const Window root = DefaultRootWindow(display_);
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<WindowInfo> found;
+  if (!XQueryTree(display_, root, &root_return, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (window_title(children[i]) != title && window_name_property(children[i]) != title) continue;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
+    found = WindowInfo{children[i], x, y, attributes.width, attributes.height, true};
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::string XSession::window_title(unsigned long window) {
+  return property_text(display_, window, "_NET_WM_NAME", XInternAtom(display_, "UTF8_STRING", False));
+}
+
+std::string XSession::window_name_property(unsigned long window) {
+  return property_text(display_, window, "WM_NAME", XA_STRING);
+}
+
+std::vector<long> XSession::cardinal_list(unsigned long window, const std::string& property) {
+  const Atom atom = XInternAtom(display_, property.c_str(), False);
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display_, window, atom, 0, 64, False, AnyPropertyType, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    const auto* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+std::vector<std::string> XSession::atom_list(unsigned long window, const std::string& property) {
+  std::vector<std::string> names;
+  for (long value : cardinal_list(window, property)) {
+    char* name = XGetAtomName(display_, Atom(value));
+    if (name) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+void XSession::request_close(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+QImage XSession::cursor_image() {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+  if (!cursor) return {};
+  QImage image(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < cursor->height; ++y)
+    for (int x = 0; x < cursor->width; ++x)
+      image.setPixel(x, y, QRgb(cursor->pixels[std::size_t(y) * cursor->width + std::size_t(x)]));
+  XFree(cursor);
+  return image;
+}
+
+void XSession::xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  if (run_command(argv, display_name_) != 0) throw std::runtime_error("xdotool failed");
+}
+
+void XSession::click_at(int x, int y) {
+  xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void XSession::move_pointer(int x, int y) { xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+
+ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display)
+    : log_path_(directory.parent_path() / (directory.filename().string() + ".log")) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<std::string> environment = child_environment(display);
+  // Sanitizer builds of the program must not fail for leaks inside system libraries.
+  environment.push_back("LSAN_OPTIONS=suppressions=" VELMORIX_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  pid_ = spawn({executable}, environment, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ < 0) throw std::runtime_error("cannot start " + executable);
+}
+
+ProgramRun::~ProgramRun() {
+  if (!status_) end_process(pid_);
+}
+
+bool ProgramRun::running() {
+  if (status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
+}
+
+std::optional<int> ProgramRun::wait_for_exit(std::chrono::milliseconds timeout) {
+  wait_until([this] { return !running(); }, timeout);
+  return status_;
+}
+
+std::string ProgramRun::log() const {
+  std::ifstream file(log_path_);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}

@@ -1,0 +1,97 @@
+// What the end-to-end tests need around the real program: a private Xvfb with a known root
+// background, the program started in a working directory of its own, xdotool for the mouse
+// and the keyboard, and read-backs of the screen, the windows, the files and the clipboard.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+// True when a tool can be found on PATH.
+bool tool_available(const std::string& name);
+
+// Runs a command without a shell and waits for it; its standard output is returned when
+// `output` is given.
+int run_command(const std::vector<std::string>& argv, const std::string& display, std::string* output = nullptr);
+
+// Waits until `condition` holds, checking every 50 ms; false when time ran out.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// A top-level window as the X server sees it.
+struct WindowInfo {
+  unsigned long id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+
+class XSession {
+ public:
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 1024;
+
+  // Starts Xvfb on a free display number (it picks one itself) and paints the root
+  // background with background_pixel(). Throws when it cannot start.
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // The root background: a gradient in red and green with a blue checker, never black.
+  static QImage::Format format() { return QImage::Format_RGB32; }
+  static unsigned background_pixel(int x, int y);
+
+  const std::string& display_name() const { return display_name_; }
+
+  // The whole screen as the X server has it now (the pointer is not in it).
+  QImage screen();
+
+  // Top-level windows whose title is `title`; the first one that is mapped and viewable.
+  std::optional<WindowInfo> find_window(const std::string& title);
+  std::string window_title(unsigned long window);       // _NET_WM_NAME
+  std::string window_name_property(unsigned long window);  // WM_NAME
+  std::vector<std::string> atom_list(unsigned long window, const std::string& property);
+  std::vector<long> cardinal_list(unsigned long window, const std::string& property);
+  // What a window manager sends when the user clicks [×] or presses [Alt]+[F4].
+  void request_close(unsigned long window);
+
+  // The current cursor as XFixes gives it: premultiplied 0xAARRGGBB words.
+  QImage cursor_image();
+
+  // xdotool.
+  void xdotool(const std::vector<std::string>& arguments);
+  void click_at(int x, int y);
+  void move_pointer(int x, int y);
+
+ private:
+  pid_t xvfb_ = -1;
+  std::string display_name_;
+  _XDisplay* display_ = nullptr;
+};
+
+// The real program, started in its own working directory on a session's display.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display);
+  ~ProgramRun();  // ends the program if it still runs
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // The exit status once the program has ended within the timeout.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+  bool running();
+  std::string log() const;  // what it printed
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::filesystem::path log_path_;
+};

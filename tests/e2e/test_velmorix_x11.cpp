@@ -1,0 +1,290 @@
+// End to end on a real X server: the real velmorix on a private Xvfb with a known background,
+// driven by xdotool, checked through its window, its BMP files, the clipboard and the screen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "XSession.h"
+#include "cursors/Masks.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = " Velmorix.exe";
+constexpr int kLeft = 440, kTop = 163;  // where the window comes up
+
+// Client positions of the controls the tests press.
+struct Spot {
+  int x, y;
+};
+constexpr Spot kAlternateCursorButton{60, 31};  // Button1
+constexpr Spot kColor32Radio{152, 275};         // RadioButton13
+constexpr Spot kScale150Radio{54, 153};         // RadioButton3
+constexpr Spot kCloseButton{25, 215};           // BitBtn3
+constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
+constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
+
+QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += rgb(a, x, y) != rgb(b, x, y);
+  return count;
+}
+
+void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+class VelmorixOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+      if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+    session_ = std::make_unique<XSession>();
+    std::string base = (fs::temp_directory_path() / "velmorix-e2e-XXXXXX").string();
+    base_ = mkdtemp(base.data());
+    work_ = base_ / "work";
+    fs::create_directory(work_);
+  }
+
+  void TearDown() override {
+    program_.reset();
+    session_.reset();
+    if (!base_.empty()) fs::remove_all(base_);
+  }
+
+  // Starts the program in the working directory and waits for its window.
+  void start() {
+    program_ = std::make_unique<ProgramRun>(VELMORIX_EXECUTABLE, work_, session_->display_name());
+    ASSERT_TRUE(wait_until([this] { return session_->find_window(kTitle).has_value(); }, 10s))
+        << "no window titled \"" << kTitle << "\"; the program said:\n" << program_->log();
+    // The first ticks run and the window is painted.
+    sleep_for(700ms);
+  }
+
+  WindowInfo window() {
+    const std::optional<WindowInfo> found = session_->find_window(kTitle);
+    return found.value_or(WindowInfo{});
+  }
+
+  void click(Spot spot) {
+    const WindowInfo shown = window();
+    ASSERT_TRUE(shown.viewable);
+    session_->click_at(shown.x + spot.x, shown.y + spot.y);
+    sleep_for(150ms);
+  }
+
+  // Holds [Alt] across at least one tick, then lets it go.
+  void hold_alt() {
+    session_->xdotool({"keydown", "Alt_L"});
+    sleep_for(600ms);
+    session_->xdotool({"keyup", "Alt_L"});
+  }
+
+  // A capture ends with the file written, the clipboard filled and the window shown again.
+  void wait_for_capture(const std::string& file) {
+    ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / file) && window().viewable; }, 12s))
+        << file << " did not appear; the program said:\n" << program_->log();
+    sleep_for(100ms);
+  }
+
+  QImage load(const std::string& file) {
+    QImage image(QString::fromStdString((work_ / file).string()));
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+
+  QImage clipboard_png() {
+    std::string bytes;
+    run_command({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, session_->display_name(), &bytes);
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+
+  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
+
+  // The screen picture with the chosen fill arrow drawn in white at (x, y): what an
+  // alternate capture with color_32 must produce.
+  static QImage with_fill32_at(QImage screen, int x, int y) {
+    for (const MaskPixel& pixel : cursor_mask(MaskId::Fill32).pixels) screen.setPixel(x + pixel.x, y + pixel.y, 0xFFFFFFFFu);
+    return screen;
+  }
+
+  std::unique_ptr<XSession> session_;
+  std::unique_ptr<ProgramRun> program_;
+  fs::path base_, work_;
+};
+
+TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp) {
+  start();
+  const WindowInfo shown = window();
+  EXPECT_EQ(session_->window_title(shown.id), kTitle);
+  EXPECT_EQ(session_->window_name_property(shown.id), kTitle);
+  EXPECT_EQ(shown.x, kLeft);
+  EXPECT_EQ(shown.y, kTop);
+  EXPECT_EQ(shown.width, 753);
+  EXPECT_EQ(shown.height, 309);
+
+  const std::vector<std::string> state = session_->atom_list(shown.id, "_NET_WM_STATE");
+  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end()) << "not kept on top";
+  // Motif hints: flags, functions, decorations. A close box, no minimise or maximise box.
+  const std::vector<long> hints = session_->cardinal_list(shown.id, "_MOTIF_WM_HINTS");
+  ASSERT_GE(hints.size(), 3u);
+  constexpr long kMinimize = 1 << 3, kMaximize = 1 << 4, kClose = 1 << 5;
+  EXPECT_TRUE(hints[1] & kClose);
+  EXPECT_FALSE(hints[1] & (kMinimize | kMaximize));
+  constexpr long kMinimizeBox = 1 << 5, kMaximizeBox = 1 << 6;
+  EXPECT_FALSE(hints[2] & (kMinimizeBox | kMaximizeBox));
+
+  // The four-colour disc at client (16, 75), split by a black cross.
+  const QImage screen = session_->screen();
+  auto disc = [&](int x, int y) { return rgb(screen, kLeft + 16 + x, kTop + 75 + y); };
+  EXPECT_EQ(disc(8, 8), 0xFFFF00u);
+  EXPECT_EQ(disc(24, 8), 0x00FFFFu);
+  EXPECT_EQ(disc(8, 24), 0x00FF00u);
+  EXPECT_EQ(disc(24, 24), 0xFF0000u);
+  EXPECT_EQ(disc(16, 8), 0x000000u);
+
+  // Original Cursor mode: the lamp above "Original Curor" blinks (300 ms lit, 300 ms dark),
+  // the one above "Alternate Cursor" stays dark.
+  int lit = 0, dark = 0, other_lit = 0;
+  for (int sample = 0; sample < 12; ++sample) {
+    const QImage now = session_->screen();
+    const QRgb lamp = rgb(now, kLeft + kOriginalLamp.x, kTop + kOriginalLamp.y);
+    if (qGreen(lamp) > 200 && qRed(lamp) < 160) ++lit;
+    if (lamp == 0) ++dark;
+    other_lit += rgb(now, kLeft + kAlternateLamp.x, kTop + kAlternateLamp.y) != 0;
+    sleep_for(100ms);
+  }
+  EXPECT_GE(lit, 2);
+  EXPECT_GE(dark, 2);
+  EXPECT_EQ(other_lit, 0);
+}
+
+TEST_F(VelmorixOnX11, AlternateCaptureDrawsTheChosenCursorWhereTheLastTickFoundThePointer) {
+  start();
+  click(kColor32Radio);
+  EXPECT_TRUE(wait_until([&] { return fs::exists(work_ / "radio13.bin"); }, 2s)) << "the choice was not saved";
+  click(kAlternateCursorButton);
+  session_->move_pointer(400, 300);
+  sleep_for(400ms);
+
+  hold_alt();
+  // Moved while the capture waits: the tick that runs inside the capture finds it here.
+  session_->move_pointer(700, 600);
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+  const QImage raw = load("captured_screen.bmp");
+  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight));
+  int not_background = 0;
+  for (int y = 0; y < raw.height(); ++y)
+    for (int x = 0; x < raw.width(); ++x) not_background += rgb(raw, x, y) != XSession::background_pixel(x, y);
+  EXPECT_EQ(not_background, 0) << "the window or something else is in the screenshot";
+
+  const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
+  EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, 700, 600)), 0);
+  EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
+
+  EXPECT_EQ(differing_pixels(clipboard_png(), composite), 0) << "the clipboard does not hold the result";
+
+  const WindowInfo back = window();
+  EXPECT_EQ(back.x, kLeft);
+  EXPECT_EQ(back.y, kTop);
+  EXPECT_EQ(back.width, 763);
+  EXPECT_EQ(back.height, 343);
+}
+
+TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDrawnCursor) {
+  start();
+  click(kScale150Radio);
+  click(kColor32Radio);  // after the scale: choosing a scale clears the cursor choice
+  write_file("mutex_sw_0574_0314.bin");
+  click(kCloseButton);
+  EXPECT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
+  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+
+  start();
+  click(kAlternateCursorButton);
+  sleep_for(300ms);
+  EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
+  session_->move_pointer(300, 200);
+  sleep_for(400ms);
+  hold_alt();
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+  const QImage raw = load("captured_screen.bmp");
+  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 450, 300)), 0);
+}
+
+TEST_F(VelmorixOnX11, OriginalCaptureDrawsTheRealCursorWithoutItsBlack) {
+  start();
+  constexpr int kX = 600, kY = 560;  // below the window, over the background
+  session_->move_pointer(kX, kY);
+  sleep_for(400ms);
+  const QImage cursor = session_->cursor_image();
+  ASSERT_FALSE(cursor.isNull());
+
+  hold_alt();
+  wait_for_capture("captured_screen_with_original_cursor.bmp");
+  const QImage raw = load("captured_screen.bmp");
+  const QImage composite = load("captured_screen_with_original_cursor.bmp");
+  ASSERT_EQ(composite.size(), raw.size());
+
+  // The cursor lands on black with its top-left corner at (0, 0), is cut to 48 x 48, and is
+  // drawn with its black left out; everything else stays as it was.
+  int drawn = 0;
+  for (int y = 0; y < raw.height(); ++y)
+    for (int x = 0; x < raw.width(); ++x) {
+      const int cx = x - kX, cy = y - kY;
+      const bool inside = cx >= 0 && cy >= 0 && cx < 48 && cy < 48 && cx < cursor.width() && cy < cursor.height();
+      const QRgb on_black = inside ? QRgb(cursor.pixel(cx, cy)) & 0xFFFFFFu : 0;
+      const QRgb got = rgb(composite, x, y);
+      if (on_black == 0) {
+        ASSERT_EQ(got, rgb(raw, x, y)) << "at " << x << ", " << y;
+        continue;
+      }
+      // Blending straight alpha onto black may round the premultiplied colour by one step.
+      const bool near_black = qRed(on_black) <= 2 && qGreen(on_black) <= 2 && qBlue(on_black) <= 2;
+      const bool close = std::abs(qRed(got) - qRed(on_black)) <= 2 && std::abs(qGreen(got) - qGreen(on_black)) <= 2 &&
+                         std::abs(qBlue(got) - qBlue(on_black)) <= 2;
+      ASSERT_TRUE(close || (near_black && got == rgb(raw, x, y))) << "at " << x << ", " << y;
+      ++drawn;
+    }
+  EXPECT_GT(drawn, 10) << "no cursor was drawn";
+}
+
+TEST_F(VelmorixOnX11, CloseRequestAsksFirstNoKeepsItRunningYesEndsIt) {
+  start();
+  write_file("mutex_sw_0574_0314.bin");
+  const unsigned long main_window = window().id;
+
+  session_->request_close(main_window);
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
+  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !session_->find_window("情報"); }, 3s));
+  sleep_for(300ms);
+  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(window().viewable);
+  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+
+  session_->request_close(main_window);
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Return"});
+  EXPECT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
+  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+}
+
+}  // namespace
