@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libxfixes-dev
+  qt6-base-dev libgl-dev libx11-dev libxext-dev libxfixes-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot

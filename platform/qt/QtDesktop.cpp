@@ -130,8 +130,10 @@ void QtDesktop::press_print_screen() {
   // before this connection reads the screen.
   flush_qt_connection();
   x11_.sync();
-  const TBitmap screen = x11_.grab_screen();
-  QGuiApplication::clipboard()->setImage(to_qimage(screen));
+  const TPoint size = x11_.screen_size();
+  QImage screen(size.x, size.y, QImage::Format_RGB32);
+  x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4));
+  QGuiApplication::clipboard()->setImage(screen);
 }
 
 void QtDesktop::empty_clipboard() {

@@ -3,7 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -115,7 +118,42 @@ void X11Display::block(int x, int y, int width, int height, std::vector<TColor>&
     colors[i] = words[i] == 0 ? CLR_INVALID : color_from_pixel(words[i]);
 }
 
-TBitmap X11Display::grab_screen() {
+// A picture of the root window through shared memory: the server writes the pixels straight
+// into our memory instead of sending them over the connection, several times faster for a
+// whole screen. False when the server or the picture's layout does not allow it.
+bool X11Display::grab_through_shared_memory(std::uint32_t* target, int target_stride) {
+  if (!XShmQueryExtension(display_)) return false;
+  const int screen_number = DefaultScreen(display_);
+  XShmSegmentInfo segment{};
+  ImagePtr image(XShmCreateImage(display_, DefaultVisual(display_, screen_number),
+                                 unsigned(DefaultDepth(display_, screen_number)), ZPixmap, nullptr, &segment,
+                                 unsigned(width_), unsigned(height_)));
+  if (!image || !is_plain_rgb32(image.get())) return false;
+  segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height), IPC_CREAT | 0600);
+  if (segment.shmid < 0) return false;
+  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  shmctl(segment.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
+  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+    image->data = nullptr;
+    return false;
+  }
+  segment.readOnly = False;
+  bool grabbed = XShmAttach(display_, &segment) && XShmGetImage(display_, root_, image.get(), 0, 0, AllPlanes);
+  if (grabbed) {
+    for (int row = 0; row < height_; ++row) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(row) * image->bytes_per_line);
+      std::uint32_t* to = target + std::ptrdiff_t(row) * target_stride;
+      for (int column = 0; column < width_; ++column) to[column] = from[column] | 0xFF000000u;
+    }
+  }
+  XShmDetach(display_, &segment);
+  XSync(display_, False);  // the server has let go of the segment before we do
+  shmdt(segment.shmaddr);
+  image->data = nullptr;  // not ours to free
+  return grabbed;
+}
+
+TPoint X11Display::screen_size() {
   // The screen may have changed its size since the connection was opened (RandR).
   Window root_return;
   int x, y;
@@ -124,9 +162,12 @@ TBitmap X11Display::grab_screen() {
     width_ = int(width);
     height_ = int(height);
   }
-  TBitmap screen(width_, height_);
-  if (!screen.Empty()) read_into(0, 0, width_, height_, screen.ScanLine(0), width_);
-  return screen;
+  return {width_, height_};
+}
+
+void X11Display::grab_screen(std::uint32_t* target, int target_stride) {
+  if (width_ > 0 && height_ > 0 && !grab_through_shared_memory(target, target_stride))
+    read_into(0, 0, width_, height_, target, target_stride);
 }
 
 void X11Display::sync() { XSync(display_, False); }

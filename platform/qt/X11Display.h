@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "platform/Desktop.h"
 
 struct _XDisplay;
 
@@ -32,8 +33,11 @@ class X11Display {
   TColor pixel(int x, int y);
   void block(int x, int y, int width, int height, std::vector<TColor>& colors);
 
-  // The whole screen as 32-bit pixels, read in one request.
-  TBitmap grab_screen();
+  // The screen's size now, in physical pixels.
+  TPoint screen_size();
+  // The whole screen, as large as screen_size() said, as 32-bit pixel words written into
+  // `target` row by row (`target_stride` words apart), in one request.
+  void grab_screen(std::uint32_t* target, int target_stride);
 
   // Waits until the X server has handled every request sent on this connection.
   void sync();
@@ -45,6 +49,7 @@ class X11Display {
   bool window_manager_running();
 
  private:
+  bool grab_through_shared_memory(std::uint32_t* target, int target_stride);
   // Copies the part of the rectangle that lies on the screen into `target` at its offset.
   void read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride);
 
