@@ -10,7 +10,7 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-const char* const kCreditLine = "Velmorix — screenshots with a pointer you can see";
+const char* const kCreditLine = "Velmorix 1.0";
 }
 
 // The start-up sequence. The order of the four restores matters: restoring the scale

@@ -110,7 +110,7 @@ void draw_alternate_cursor() {
   }
 }
 
-TBitmap& screenshot() { return Form1->Image1->Picture.Bitmap(); }
+TBitmap& screenshot() { return Form1->Image1->Bitmap(); }
 
 // Loads the screen picture, draws the cursor, saves both files and stores the result on
 // the clipboard. Stops at the first step that fails and tells what failed.

@@ -89,7 +89,7 @@ void TForm1::RadioButton19Click(TObject*) {
     return;
   }
   Image4->SetVisible(true);
-  Image4->Picture.Assign(Application->desktop().load_icon_file(OpenDialog1->FileName));
+  Image4->SetIcon(Application->desktop().load_icon_file(OpenDialog1->FileName));
   choice_ico = 1;
   RadioButton19->SetChecked(true);
 }

@@ -45,17 +45,17 @@ int read_component(const char* name) {
 
 void paint_cursor_pictures(TColor old_color) {
   for (const CursorPicture& picture : kFillPictures) {
-    TBitmap& bitmap = (Form1->*picture.image)->Picture.Bitmap();
+    TBitmap& bitmap = (Form1->*picture.image)->Bitmap();
     for (int y = 0; y < bitmap.Height(); ++y)
       for (int x = 0; x < bitmap.Width(); ++x)
         if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
   }
   for (const CursorPicture& picture : kOutlinePictures)
-    paint_mask((Form1->*picture.image)->Picture.Bitmap(), cursor_mask(picture.mask), current_color());
+    paint_mask((Form1->*picture.image)->Bitmap(), cursor_mask(picture.mask), current_color());
 }
 
 void draw_memo_arrow() {
-  paint_mask(Form1->Image16->Picture.Bitmap(), cursor_mask(MaskId::MemoArrow), current_color());
+  paint_mask(Form1->Image16->Bitmap(), cursor_mask(MaskId::MemoArrow), current_color());
 }
 
 void restore_cursor_color() {

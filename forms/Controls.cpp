@@ -63,20 +63,36 @@ void TPicture::DrawOn(TCanvas canvas, int x, int y) const {
   if (HasIcon()) canvas.Draw(x, y, Icon());
 }
 
+void TImage::PictureChanged() {
+  ++picture_version_;
+  Changed();
+}
+
 void TImage::SetTransparent(bool transparent) {
   transparent_ = transparent;
   if (Picture.HasBitmap()) Picture.Bitmap().Transparent = transparent;
-  Changed();
+  PictureChanged();
 }
 
 void TImage::SetBitmap(TBitmap bitmap) {
   bitmap.Transparent = transparent_;
   Picture.Assign(std::move(bitmap));
-  Changed();
+  PictureChanged();
+}
+
+void TImage::SetIcon(TIcon icon) {
+  Picture.Assign(std::move(icon));
+  PictureChanged();
+}
+
+TBitmap& TImage::Bitmap() {
+  PictureChanged();
+  return Picture.Bitmap();
 }
 
 TCanvas TImage::Canvas() {
   if (!Picture.HasBitmap() || Picture.Bitmap().Empty()) SetBitmap(TBitmap(Width, Height));
+  PictureChanged();
   return Picture.Bitmap().Canvas();
 }
 

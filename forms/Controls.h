@@ -111,12 +111,20 @@ class TImage : public TControl {
   void SetTransparent(bool transparent);
   // Puts a bitmap into the picture; it is drawn transparently when the image is.
   void SetBitmap(TBitmap bitmap);
+  void SetIcon(TIcon icon);
+  // The picture's bitmap, to be changed: the window shows it anew.
+  TBitmap& Bitmap();
   // The canvas of the picture's bitmap; a picture without one gets a black bitmap of the
-  // control's size first.
+  // control's size first. The window shows the picture anew.
   TCanvas Canvas();
+  // Goes up whenever the picture may have changed through the calls above, so that the
+  // window can tell a changed picture from one it has shown already.
+  unsigned PictureVersion() const { return picture_version_; }
 
  private:
+  void PictureChanged();
   bool transparent_ = false;
+  unsigned picture_version_ = 0;
 };
 
 enum TBevelShape { bsBox, bsFrame };

@@ -1,14 +1,18 @@
 // The memo picture: a long-eared eagle owl perched on a branch, holding a large blank memo in
 // its talons and wing tips, with the word "Memo" above the memo, in an upright oval vignette.
 //
-// The picture is painted like a small renderer would: every sample point asks the scene, layer
-// by layer from the back to the front, what it sees there. Shapes are described by signed
-// distances, so their edges come out soft without extra samples; plumage, bark and iris get
-// their texture from hashed value noise, which makes the picture the same on every run.
+// The picture is painted like a small renderer would: every sample point asks the scene what it
+// sees there, layer by layer from the front until a layer covers it fully, and lays the layers it
+// met over each other from the back. Shapes are described by signed distances, so their edges
+// come out soft without extra samples; plumage, bark and iris get their texture from hashed
+// value noise, which makes the picture the same on every run.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "ui/Pictures.h"
 
@@ -53,14 +57,20 @@ float lattice(int x, int y, std::uint32_t seed) {
   h ^= h >> 12;
   h *= 0x297a2d39u;
   h ^= h >> 15;
-  return float(h & 0xFFFFFFu) / float(0xFFFFFFu);
+  // The same float as dividing by 0xFFFFFF, for every 24-bit value, only quicker.
+  return float(double(h & 0xFFFFFFu) * (1.0 / 0xFFFFFFu));
+}
+
+// The integer at or below a value, for values well inside the range of int.
+int floor_int(float v) {
+  const int i = int(v);
+  return float(i) > v ? i - 1 : i;
 }
 
 // Smooth value noise in 0..1 with features about one unit apart.
 float noise(float x, float y, std::uint32_t seed) {
-  const float fx0 = std::floor(x), fy0 = std::floor(y);
-  const int ix = int(fx0), iy = int(fy0);
-  float fx = x - fx0, fy = y - fy0;
+  const int ix = floor_int(x), iy = floor_int(y);
+  float fx = x - float(ix), fy = y - float(iy);
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   const float top = lattice(ix, iy, seed) + (lattice(ix + 1, iy, seed) - lattice(ix, iy, seed)) * fx;
@@ -109,7 +119,8 @@ float ellipse(Vec p, float rx, float ry) {
 }
 
 float ellipse_at(Vec p, Vec centre, float rx, float ry, float angle = 0) {
-  return ellipse(rotate(p - centre, -angle), rx, ry);
+  const Vec local = p - centre;
+  return ellipse(angle == 0 ? local : rotate(local, -angle), rx, ry);
 }
 
 float segment(Vec p, Vec a, Vec b) {
@@ -130,39 +141,85 @@ Vec bezier(Vec a, Vec control, Vec b, float t) {
   return a * (u * u) + control * (2 * u * t) + b * (t * t);
 }
 
-// Distance to a tapering stroke along a quadratic curve, and how far along it the nearest point is.
+// Where a point lies against a tapering stroke.
 struct StrokeHit {
   float distance;  // to the edge of the stroke, negative inside
   float along;     // 0 at the start of the stroke, 1 at its end
   float across;    // -1 .. 1 from one edge to the other
 };
 
-StrokeHit tapered_stroke(Vec p, Vec a, Vec control, Vec b, float width_start, float width_end) {
-  constexpr int kSteps = 20;
-  StrokeHit best{1e9f, 0, 0};
-  // Far from the curve's control points nothing is hit; the caller only needs to know that.
-  const float margin = std::max(width_start, width_end) / 2 + 4;
-  if (p.x < std::min({a.x, control.x, b.x}) - margin || p.x > std::max({a.x, control.x, b.x}) + margin ||
-      p.y < std::min({a.y, control.y, b.y}) - margin || p.y > std::max({a.y, control.y, b.y}) + margin)
-    return best;
-  Vec previous = a;
-  for (int i = 1; i <= kSteps; ++i) {
-    const float t = float(i) / kSteps;
-    const Vec next = bezier(a, control, b, t);
-    const Vec d = next - previous;
-    const float s = clamp01(dot(p - previous, d) / dot(d, d));
-    const float along = (float(i - 1) + s) / kSteps;
-    const float half_width = (width_start + (width_end - width_start) * along) / 2;
-    const Vec offset = p - (previous + d * s);
-    const float distance = length(offset) - half_width;
-    if (distance < best.distance) {
-      const float side = (d.x * offset.y - d.y * offset.x) / length(d);
-      best = {distance, along, std::clamp(side / std::max(half_width, 0.5f), -1.f, 1.f)};
+// A stroke along a quadratic curve that tapers from one width to another, followed as a chain
+// of short straight pieces that are laid out once.
+class TaperedStroke {
+ public:
+  // Further than this beyond the edge of a stroke, no part of the picture looks at the hit.
+  static constexpr float kReach = 3.f;
+
+  TaperedStroke(Vec a, Vec control, Vec b, float width_start, float width_end)
+      : width_start_(width_start), width_end_(width_end) {
+    Vec previous = a;
+    for (int i = 1; i <= kSteps; ++i) {
+      const Vec next = bezier(a, control, b, float(i) / kSteps);
+      Piece& piece = pieces_[std::size_t(i - 1)];
+      piece.start = previous;
+      piece.direction = next - previous;
+      piece.length_squared = dot(piece.direction, piece.direction);
+      piece.length = length(piece.direction);
+      // A point further from the piece's box than this is beyond kReach from its edge.
+      const float widest = std::max(width_at(float(i - 1) / kSteps), width_at(float(i) / kSteps)) / 2;
+      const float margin = widest + kReach + 1;
+      piece.low = {std::min(previous.x, next.x) - margin, std::min(previous.y, next.y) - margin};
+      piece.high = {std::max(previous.x, next.x) + margin, std::max(previous.y, next.y) + margin};
+      low_ = {std::min(low_.x, piece.low.x), std::min(low_.y, piece.low.y)};
+      high_ = {std::max(high_.x, piece.high.x), std::max(high_.y, piece.high.y)};
+      previous = next;
     }
-    previous = next;
   }
-  return best;
-}
+
+  // The nearest point of the stroke. Points further than kReach beyond its edge may come back
+  // as a miss (a huge distance) instead.
+  StrokeHit hit(Vec p) const {
+    if (!inside(p, low_, high_)) return {1e9f, 0, 0};
+    return nearest_piece(p);
+  }
+
+ private:
+  static constexpr int kSteps = 20;
+
+  struct Piece {
+    Vec start, direction;
+    float length_squared, length;
+    Vec low, high;  // the box that holds every point within kReach of the piece's edge
+  };
+
+  StrokeHit nearest_piece(Vec p) const {
+    StrokeHit best{1e9f, 0, 0};
+    for (int i = 1; i <= kSteps; ++i) {
+      const Piece& piece = pieces_[std::size_t(i - 1)];
+      if (!inside(p, piece.low, piece.high)) continue;
+      const Vec d = piece.direction;
+      const float s = clamp01(dot(p - piece.start, d) / piece.length_squared);
+      const float along = (float(i - 1) + s) / kSteps;
+      const float half_width = width_at(along) / 2;
+      const Vec offset = p - (piece.start + d * s);
+      const float distance = length(offset) - half_width;
+      if (distance < best.distance) {
+        const float side = (d.x * offset.y - d.y * offset.x) / piece.length;
+        best = {distance, along, std::clamp(side / std::max(half_width, 0.5f), -1.f, 1.f)};
+      }
+    }
+    return best;
+  }
+
+  static bool inside(Vec p, Vec low, Vec high) {
+    return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y;
+  }
+  float width_at(float along) const { return width_start_ + (width_end_ - width_start_) * along; }
+
+  float width_start_, width_end_;
+  std::array<Piece, kSteps> pieces_{};
+  Vec low_{1e9f, 1e9f}, high_{-1e9f, -1e9f};
+};
 
 // Lights a round body (an ellipsoid seen from the front) from the upper left.
 float round_light(Vec p, Vec centre, float rx, float ry) {
@@ -229,7 +286,10 @@ Rgb background(Vec p) {
       {{20, 200}, 10, {100, 92, 60}},
   }};
   for (const Bokeh& b : kBokeh) {
-    const float d = length(p - b.centre) - b.radius;
+    // Beyond its soft rim a light adds nothing.
+    const Vec r = p - b.centre;
+    if (dot(r, r) > (b.radius + 4) * (b.radius + 4)) continue;
+    const float d = length(r) - b.radius;
     const float a = 0.32f * cover(d, 3.f) * (0.8f + 0.2f * smoothstep(-b.radius, 0.f, d));
     colour = mix(colour, b.colour, a);
   }
@@ -258,56 +318,116 @@ struct Plumage {
   float shaft;
 };
 
-Plumage feathers(Vec p, float cell_w, float cell_h, std::uint32_t seed) {
+// Something in every cell of a grid whose odd rows are shifted by half a cell, worked out once
+// for all the cells that cover the picture and a margin around it.
+template <typename Cell>
+class StaggeredGrid {
+ public:
+  // Cells are width x height; make(row, column, offset) gives a cell, offset being the shift of
+  // its row.
+  template <typename MakeCell>
+  StaggeredGrid(float width, float height, MakeCell make)
+      : cell_w(width),
+        cell_h(height),
+        first_row_(int(std::floor(-kMargin / height)) - 3),
+        first_column_(int(std::floor(-kMargin / width)) - 3),
+        rows_(int((kHeight + 2 * kMargin) / height) + 6),
+        columns_(int((kWidth + 2 * kMargin) / width) + 6) {
+    cells_.reserve(std::size_t(rows_) * std::size_t(columns_));
+    for (int row = first_row_; row < first_row_ + rows_; ++row)
+      for (int c = first_column_; c < first_column_ + columns_; ++c)
+        cells_.push_back(make(row, c, row_offset(row)));
+  }
+
+  const float cell_w, cell_h;
+
+  float row_offset(int row) const { return (row & 1) ? cell_w * 0.5f : 0.f; }
+  const Cell& at(int row, int c) const {
+    return cells_[std::size_t(row - first_row_) * std::size_t(columns_) + std::size_t(c - first_column_)];
+  }
+
+ private:
+  // Far more than anything in a cell reaches, or any warp moves a point, beyond the picture.
+  static constexpr float kMargin = 48.f;
+  int first_row_, first_column_, rows_, columns_;
+  std::vector<Cell> cells_;
+};
+
+// One feather: where it is rooted, its outline below the root and its own brightness.
+struct Feather {
+  Vec root;
+  float radius_x, radius_y;
+  float own_shade;
+};
+
+// The feathers of one stretch of plumage, and the seed of its noise.
+struct FeatherField {
+  std::uint32_t seed;
+  StaggeredGrid<Feather> grid;
+};
+
+FeatherField feather_field(float cell_w, float cell_h, std::uint32_t seed) {
+  return {seed, StaggeredGrid<Feather>(cell_w, cell_h, [&](int row, int c, float offset) {
+            const float size = 0.85f + 0.3f * lattice(c, row, seed + 3u);
+            return Feather{{offset + (float(c) + 0.5f + 0.45f * (lattice(c, row, seed) - 0.5f)) * cell_w,
+                            (float(row) + 0.45f * (lattice(c, row, seed + 7u) - 0.5f)) * cell_h},
+                           cell_w * 0.62f * size,
+                           cell_h * 1.35f * size,
+                           0.9f + 0.2f * lattice(c, row, seed + 5u)};
+          })};
+}
+
+// How far out a point lies on a feather: below 1 inside its outline, 1 on it.
+float feather_reach(const Feather& feather, Vec p) {
+  return length(Vec{(p.x - feather.root.x) / feather.radius_x, (p.y - feather.root.y) / feather.radius_y});
+}
+
+// Whether a feather leaves a point out: a point above its root, or at least `reach` out on it
+// (told without dividing).
+bool leaves_out(const Feather& feather, Vec p, float reach) {
+  return (p.y < feather.root.y) | (std::abs(p.x - feather.root.x) >= feather.radius_x * reach) |
+         (p.y - feather.root.y >= feather.radius_y * reach);
+}
+
+Plumage feathers(Vec p, const FeatherField& field) {
+  const StaggeredGrid<Feather>& grid = field.grid;
+  const float cell_w = grid.cell_w, cell_h = grid.cell_h;
+  const std::uint32_t seed = field.seed;
   // A gentle warp keeps the rows from lining up like bricks.
   p = p + Vec{7.f * (fbm(p.x * 0.025f, p.y * 0.025f, 2, seed + 1u) - 0.5f),
               7.f * (fbm(p.x * 0.025f, p.y * 0.025f, 2, seed + 2u) - 0.5f)};
   const float reach = cell_h * 1.7f;
-  const int row_first = int(std::floor((p.y - reach) / cell_h));
-  const int row_last = int(std::floor(p.y / cell_h));
-  auto feather_at = [&](int row, int c, float& radius_x, float& radius_y) {
-    const float offset = (row & 1) ? cell_w * 0.5f : 0.f;
-    const float size = 0.85f + 0.3f * lattice(c, row, seed + 3u);
-    radius_x = cell_w * 0.62f * size;
-    radius_y = cell_h * 1.35f * size;
-    return Vec{offset + (float(c) + 0.5f + 0.45f * (lattice(c, row, seed) - 0.5f)) * cell_w,
-               (float(row) + 0.45f * (lattice(c, row, seed + 7u) - 0.5f)) * cell_h};
-  };
+  const int row_first = floor_int((p.y - reach) / cell_h);
+  const int row_last = floor_int(p.y / cell_h);
   for (int row = row_first; row <= row_last; ++row) {
-    const float offset = (row & 1) ? cell_w * 0.5f : 0.f;
-    const int column = int(std::floor((p.x - offset) / cell_w));
-    float best = 2.f;
-    int best_c = column;
-    Vec best_centre{};
-    float best_rx = 1;
+    const int column = floor_int((p.x - grid.row_offset(row)) / cell_w);
+    // The nearest feather of the row whose outline holds the point.
+    float best = 1.f;
+    const Feather* nearest = nullptr;
     for (int c = column - 1; c <= column + 1; ++c) {
-      float rx, ry;
-      const Vec centre = feather_at(row, c, rx, ry);
-      if (p.y < centre.y) continue;  // a feather grows downwards from its root
-      const float reach_here = length(Vec{(p.x - centre.x) / rx, (p.y - centre.y) / ry});
+      const Feather& feather = grid.at(row, c);
+      if (leaves_out(feather, p, 1.f)) continue;  // a feather grows downwards from its root
+      const float reach_here = feather_reach(feather, p);
       if (reach_here < best) {
         best = reach_here;
-        best_c = c;
-        best_centre = centre;
-        best_rx = rx;
+        nearest = &feather;
       }
     }
-    if (best >= 1.f) continue;
-    // The feather above casts a soft shadow just below its own tip.
+    if (!nearest) continue;
+    // The feather above casts a soft shadow just below its own tip, up to 3.5 pixels long.
     float gap = 9.f;
+    const float shadow_reach = 1 + 4 / cell_h;
     for (int c = column - 2; c <= column + 2; ++c) {
-      float rx, ry;
-      const Vec centre = feather_at(row - 1, c, rx, ry);
-      if (p.y < centre.y) continue;
-      const float outside = (length(Vec{(p.x - centre.x) / rx, (p.y - centre.y) / ry}) - 1.f) * cell_h;
+      const Feather& above = grid.at(row - 1, c);
+      if (leaves_out(above, p, shadow_reach)) continue;
+      const float outside = (feather_reach(above, p) - 1.f) * cell_h;
       gap = std::min(gap, std::max(outside, 0.f));
     }
     const float tip = smoothstep(0.55f, 1.f, best);
-    const float own = 0.9f + 0.2f * lattice(best_c, row, seed + 5u);
     Plumage result;
-    result.shade = own * (0.86f + 0.22f * tip - 0.1f * smoothstep(0.96f, 1.f, best)) *
+    result.shade = nearest->own_shade * (0.86f + 0.22f * tip - 0.1f * smoothstep(0.96f, 1.f, best)) *
                    (0.72f + 0.28f * smoothstep(0.f, 3.5f, gap));
-    const float shaft_x = std::abs(p.x - best_centre.x) / best_rx;
+    const float shaft_x = std::abs(p.x - nearest->root.x) / nearest->radius_x;
     result.shaft = (1 - smoothstep(0.08f, 0.3f, shaft_x)) * smoothstep(0.2f, 0.7f, best);
     return result;
   }
@@ -318,23 +438,38 @@ Plumage feathers(Vec p, float cell_w, float cell_h, std::uint32_t seed) {
 float barbs(Vec p, std::uint32_t seed) { return noise(p.x * 0.9f, p.y * 0.18f, seed) - 0.5f; }
 
 // Bold dark drops down the breast, each on its own feather, ragged at the edge.
+struct Drop {
+  Vec top;
+  float length;
+  float strength;
+};
+
 float breast_streaks(Vec p) {
-  constexpr float kCellW = 15.f, kCellH = 21.f;
-  const int row = int(std::floor(p.y / kCellH));
+  static const StaggeredGrid<Drop> kDrops(15.f, 21.f, [](int r, int c, float offset) {
+    constexpr float kCellW = 15.f, kCellH = 21.f;
+    return Drop{{offset + (float(c) + 0.5f + 0.5f * (lattice(c, r, 211u) - 0.5f)) * kCellW,
+                 (float(r) + 0.4f * (lattice(c, r, 213u) - 0.5f)) * kCellH},
+                kCellH * (0.55f + 0.5f * lattice(c, r, 217u)),
+                0.6f + 0.4f * lattice(c, r, 223u)};
+  });
+  const int row = floor_int(p.y / kDrops.cell_h);
   float strongest = 0;
+  // The ragged edge is the same for every drop; it is worked out when a drop first needs it.
+  float ragged = 0;
+  bool have_ragged = false;
   for (int r = row - 1; r <= row; ++r) {
-    const float offset = (r & 1) ? kCellW * 0.5f : 0.f;
-    const int column = int(std::floor((p.x - offset) / kCellW));
+    const int column = floor_int((p.x - kDrops.row_offset(r)) / kDrops.cell_w);
     for (int c = column - 1; c <= column + 1; ++c) {
-      const Vec top{offset + (float(c) + 0.5f + 0.5f * (lattice(c, r, 211u) - 0.5f)) * kCellW,
-                    (float(r) + 0.4f * (lattice(c, r, 213u) - 0.5f)) * kCellH};
-      const float length_ = kCellH * (0.55f + 0.5f * lattice(c, r, 217u));
-      const float t = (p.y - top.y) / length_;
+      const Drop& drop = kDrops.at(r, c);
+      const float t = (p.y - drop.top.y) / drop.length;
       if (t < 0 || t > 1) continue;
       const float half = 0.8f + 3.f * std::sin(t * 3.14159f) * std::pow(t, 0.5f);
-      const float ragged = 1.2f * (noise(p.x * 0.6f, p.y * 0.3f, 219u) - 0.5f);
-      const float d = std::abs(p.x - top.x - 1.5f * std::sin(t * 2.f)) - half + ragged;
-      strongest = std::max(strongest, cover(d, 0.9f) * (0.6f + 0.4f * lattice(c, r, 223u)));
+      if (!have_ragged) {
+        ragged = 1.2f * (noise(p.x * 0.6f, p.y * 0.3f, 219u) - 0.5f);
+        have_ragged = true;
+      }
+      const float d = std::abs(p.x - drop.top.x - 1.5f * std::sin(t * 2.f)) - half + ragged;
+      strongest = std::max(strongest, cover(d, 0.9f) * drop.strength);
     }
   }
   return strongest;
@@ -358,14 +493,17 @@ Layer owl_body(Vec p) {
   const float tone = fbm(p.x * 0.02f, p.y * 0.02f, 3, 41u);
   base = base * (0.85f + 0.3f * tone);
 
-  const Plumage plumage = feathers(p, 11.f, 8.f, 43u);
+  static const FeatherField kBodyFeathers = feather_field(11.f, 8.f, 43u);
+  const Plumage plumage = feathers(p, kBodyFeathers);
   Rgb colour = base * plumage.shade;
   // Fine dark shafts on the crown, bold streaks down the breast, wavy barring on the belly.
   const float streak_mix = smoothstep(180.f, 240.f, p.y);
   colour = mix(colour, Rgb{48, 32, 22}, plumage.shaft * (0.4f - 0.15f * streak_mix));
-  colour = mix(colour, Rgb{40, 27, 18}, breast_streaks(p) * streak_mix * 0.85f);
-  const float wave = std::sin((p.y + 6.f * fbm(p.x * 0.05f, p.y * 0.05f, 2, 47u)) * 0.75f);
-  colour = mix(colour, Rgb{70, 48, 32}, smoothstep(0.7f, 1.f, wave) * 0.35f * streak_mix);
+  if (streak_mix > 0) {
+    colour = mix(colour, Rgb{40, 27, 18}, breast_streaks(p) * streak_mix * 0.85f);
+    const float wave = std::sin((p.y + 6.f * fbm(p.x * 0.05f, p.y * 0.05f, 2, 47u)) * 0.75f);
+    colour = mix(colour, Rgb{70, 48, 32}, smoothstep(0.7f, 1.f, wave) * 0.35f * streak_mix);
+  }
   colour = colour * (1 + 0.22f * barbs(p, 53u));
 
   // Round shapes: the head and the body each catch the light.
@@ -392,7 +530,9 @@ Layer wing(Vec p, float side) {
   const float d = wing_distance(p, side);
   if (d > 2) return {0, {}};
   const Vec local{side < 0 ? p.x : kWidth - p.x, p.y};
-  const Plumage coverts = feathers(p, 15.f, 11.f, side < 0 ? 61u : 67u);
+  static const FeatherField kLeftCoverts = feather_field(15.f, 11.f, 61u);
+  static const FeatherField kRightCoverts = feather_field(15.f, 11.f, 67u);
+  const Plumage coverts = feathers(p, side < 0 ? kLeftCoverts : kRightCoverts);
   const float blotch = smoothstep(0.48f, 0.66f, fbm(p.x * 0.07f, p.y * 0.05f, 4, 71u));
   Rgb colour = mix(Rgb{124, 88, 56}, Rgb{52, 36, 25}, blotch);
   // Buff spots on the coverts.
@@ -401,17 +541,19 @@ Layer wing(Vec p, float side) {
   colour = colour * coverts.shade;
   // Flight feathers: long vanes down the lower wing with dark bars across them.
   const float lower = smoothstep(330.f, 370.f, p.y);
-  // Each flight feather is a long vane with its own pale edge; the bars across them waver.
-  const float slant = local.x + (local.y - 330.f) * 0.12f;
-  const float vane = std::fmod(slant + 1000.f, 11.f) / 11.f;
-  const int feather = int(std::floor((slant + 1000.f) / 11.f));
-  const float wobble = 4.f * (noise(local.x * 0.08f, local.y * 0.04f, 77u) - 0.5f);
-  const float bar = smoothstep(
-      0.35f, 0.95f,
-      std::sin((local.y + wobble + 9.f * lattice(feather, 0, 75u)) * 0.3f - (local.x - 66.f) * 0.06f));
-  Rgb flight = mix(Rgb{150, 112, 74}, Rgb{62, 43, 30}, bar * 0.7f);
-  flight = flight * (0.78f + 0.3f * smoothstep(0.f, 0.9f, vane) - 0.2f * smoothstep(0.93f, 1.f, vane));
-  colour = mix(colour, flight, lower);
+  if (lower > 0) {
+    // Each flight feather is a long vane with its own pale edge; the bars across them waver.
+    const float slant = local.x + (local.y - 330.f) * 0.12f;
+    const float vane = std::fmod(slant + 1000.f, 11.f) / 11.f;
+    const int feather = floor_int((slant + 1000.f) / 11.f);
+    const float wobble = 4.f * (noise(local.x * 0.08f, local.y * 0.04f, 77u) - 0.5f);
+    const float bar = smoothstep(
+        0.35f, 0.95f,
+        std::sin((local.y + wobble + 9.f * lattice(feather, 0, 75u)) * 0.3f - (local.x - 66.f) * 0.06f));
+    Rgb flight = mix(Rgb{150, 112, 74}, Rgb{62, 43, 30}, bar * 0.7f);
+    flight = flight * (0.78f + 0.3f * smoothstep(0.f, 0.9f, vane) - 0.2f * smoothstep(0.93f, 1.f, vane));
+    colour = mix(colour, flight, lower);
+  }
   colour = colour * (1 + 0.25f * barbs(p, 79u));
   colour = colour * round_light(local, {66.f, 330.f}, 52.f, 140.f);
   colour = colour * (0.55f + 0.45f * smoothstep(0.f, -10.f, d));
@@ -446,18 +588,24 @@ Layer facial_disc(Vec p) {
 
 // Pale brows above the eyes that sweep out towards the ear tufts, and the white throat.
 Layer brows_and_throat(Vec p) {
+  auto brow_stroke = [](float s) {
+    return TaperedStroke({161.5f + s * 4, 140.f}, {161.5f + s * 30, 112.f}, {161.5f + s * 70, 108.f}, 16.f,
+                         4.f);
+  };
+  static const std::array<TaperedStroke, 2> kBrows = {brow_stroke(-1.f), brow_stroke(1.f)};
   float alpha = 0;
-  for (int side = 0; side < 2; ++side) {
-    const float s = side == 0 ? -1.f : 1.f;
-    const StrokeHit brow = tapered_stroke(p, {161.5f + s * 4, 140.f}, {161.5f + s * 30, 112.f},
-                                          {161.5f + s * 70, 108.f}, 16.f, 4.f);
+  for (const TaperedStroke& stroke : kBrows) {
+    const StrokeHit brow = stroke.hit(p);
     alpha = std::max(alpha, cover(brow.distance, 3.f) * (1 - 0.5f * brow.along));
   }
   // The throat: a fluffy white bib under the beak, frayed along its edge.
-  const Vec chin = p - Vec{161.5f, 206.f};
-  const float fluff = noise(std::atan2(chin.y, chin.x) * 9.f, length(chin) * 0.05f, 91u);
-  const float throat = ellipse_at(p, {161.5f, 219.f}, 36.f, 12.f) + 6.f * (fluff - 0.5f);
-  alpha = std::max(alpha, cover(throat, 3.f) * 0.92f);
+  const float bib = ellipse_at(p, {161.5f, 219.f}, 36.f, 12.f);
+  if (bib < 10) {  // the frayed edge reaches 3 pixels out, and its soft edge 3 more
+    const Vec chin = p - Vec{161.5f, 206.f};
+    const float fluff = noise(std::atan2(chin.y, chin.x) * 9.f, length(chin) * 0.05f, 91u);
+    const float throat = bib + 6.f * (fluff - 0.5f);
+    alpha = std::max(alpha, cover(throat, 3.f) * 0.92f);
+  }
   if (alpha <= 0) return {0, {}};
   const float grain = noise(p.x * 0.3f, p.y * 0.12f, 89u);
   Rgb colour = Rgb{232, 222, 204} * (0.88f + 0.14f * grain);
@@ -468,14 +616,21 @@ Layer brows_and_throat(Vec p) {
 // streaks, fine fibres along their length and frayed tips.
 Layer ear_tufts(Vec p) {
   if (p.y > 130 || p.y < 20) return {0, {}};
+  // Left inner, left outer, right inner, right outer.
+  auto bundle = [](int side, int strand) {
+    const float s = side == 0 ? -1.f : 1.f, k = float(strand);
+    const Vec base{161.5f + s * (52.f + 16.f * k), 124.f};
+    const Vec tip{161.5f + s * (66.f + 18.f * k), 36.f + 14.f * k};
+    const Vec control{161.5f + s * (50.f + 18.f * k), 84.f};
+    return TaperedStroke(base, control, tip, 34.f - 6.f * k, 3.f);
+  };
+  static const std::array<TaperedStroke, 4> kBundles = {bundle(0, 0), bundle(0, 1), bundle(1, 0),
+                                                         bundle(1, 1)};
   for (int side = 0; side < 2; ++side) {
-    const float s = side == 0 ? -1.f : 1.f;
     for (int strand = 0; strand < 2; ++strand) {  // the inner bundle lies in front
       const float k = float(strand);
-      const Vec base{161.5f + s * (52.f + 16.f * k), 124.f};
-      const Vec tip{161.5f + s * (66.f + 18.f * k), 36.f + 14.f * k};
-      const Vec control{161.5f + s * (50.f + 18.f * k), 84.f};
-      StrokeHit hit = tapered_stroke(p, base, control, tip, 34.f - 6.f * k, 3.f);
+      StrokeHit hit = kBundles[std::size_t(side * 2 + strand)].hit(p);
+      if (hit.distance > 3) continue;  // out of reach even of the frayed ends
       // Frayed ends: single barbs stand out along the upper edges.
       const float fray = noise(hit.across * 6.f + k * 7.f, hit.along * 4.f, 301u + std::uint32_t(side));
       hit.distance += 4.f * smoothstep(0.35f, 1.f, hit.along) * (fray - 0.3f);
@@ -589,11 +744,19 @@ struct WingTipHit {
 WingTipHit wing_tip_at(Vec p) {
   const Vec local{p.x < kWidth / 2.f ? p.x : kWidth - p.x, p.y};
   if (local.x > 100 || local.y < 296 || local.y > 420) return {{1e9f, 0, 0}, -1};
-  for (int f = 2; f >= 0; --f) {  // the lowest feather lies in front
+  // The feathers of the left wing, from the top down; the right wing mirrors them.
+  auto flight_feather = [](int f) {
     const float k = float(f);
     const Vec root{30.f, 314.f + 12.f * k};
     const Vec tip{82.f - 4.f * std::abs(k - 1.f), 336.f + 17.f * k};
-    StrokeHit hit = tapered_stroke(local, root, {58.f, 316.f + 14.f * k}, tip, 26.f, 12.f);
+    return TaperedStroke(root, {58.f, 316.f + 14.f * k}, tip, 26.f, 12.f);
+  };
+  static const std::array<TaperedStroke, 3> kFeathers = {flight_feather(0), flight_feather(1),
+                                                          flight_feather(2)};
+  for (int f = 2; f >= 0; --f) {  // the lowest feather lies in front
+    const float k = float(f);
+    StrokeHit hit = kFeathers[std::size_t(f)].hit(local);
+    if (hit.distance > 2.5f) continue;  // out of reach even of the ragged tip
     hit.distance += 1.2f * smoothstep(0.85f, 1.f, hit.along) * (noise(hit.across * 5.f, k, 317u) - 0.3f);
     if (hit.distance <= 1.5f) return {hit, f};
   }
@@ -627,15 +790,35 @@ Vec toe_knuckle(float foot_x, float spread) {
   return {foot_x + spread * 13.f, 408.f + 3.f * std::abs(spread)};
 }
 
+TaperedStroke claw_stroke(float foot_x, float spread) {
+  const Vec knuckle = toe_knuckle(foot_x, spread);
+  const float bend = spread == 0 ? 1.f : -spread;
+  return {knuckle + Vec{0.f, 2.f}, knuckle + Vec{spread * 5.f, -10.f},
+          knuckle + Vec{spread * 3.f + bend * 4.f, -17.f}, 6.5f, 0.8f};
+}
+
+TaperedStroke toe_stroke(float foot_x, float spread) {
+  return {toe_root(foot_x, spread), toe_root(foot_x, spread) * 0.5f + toe_knuckle(foot_x, spread) * 0.5f,
+          toe_knuckle(foot_x, spread), 15.f, 11.f};
+}
+
+// The claws and the toes of one foot, each from the left to the right.
+struct Foot {
+  std::array<TaperedStroke, 3> claws, toes;
+};
+
+Foot foot_at(float foot_x) {
+  return {{claw_stroke(foot_x, -1.f), claw_stroke(foot_x, 0.f), claw_stroke(foot_x, 1.f)},
+          {toe_stroke(foot_x, -1.f), toe_stroke(foot_x, 0.f), toe_stroke(foot_x, 1.f)}};
+}
+
 Layer feet(Vec p) {
-  for (float foot_x : kFeetX) {
+  static const std::array<Foot, 2> kFeet = {foot_at(kFeetX[0]), foot_at(kFeetX[1])};
+  for (std::size_t f = 0; f < kFeet.size(); ++f) {
+    const float foot_x = kFeetX[f];
     if (std::abs(p.x - foot_x) > 34 || p.y < 380 || p.y > 452) continue;
     for (int t = 0; t < 3; ++t) {
-      const float spread = float(t - 1);
-      const Vec knuckle = toe_knuckle(foot_x, spread);
-      const float bend = spread == 0 ? 1.f : -spread;
-      const StrokeHit claw = tapered_stroke(p, knuckle + Vec{0.f, 2.f}, knuckle + Vec{spread * 5.f, -10.f},
-                                            knuckle + Vec{spread * 3.f + bend * 4.f, -17.f}, 6.5f, 0.8f);
+      const StrokeHit claw = kFeet[f].claws[std::size_t(t)].hit(p);
       if (claw.distance < 1.2f) {
         Rgb colour = mix(Rgb{86, 82, 86}, Rgb{26, 24, 27}, claw.along * 0.8f + 0.2f);
         colour = mix(colour, Rgb{200, 196, 200},
@@ -644,13 +827,12 @@ Layer feet(Vec p) {
       }
     }
     // The leg, shaggy with feathers, then the toes, the middle one in front.
-    const float leg =
-        ellipse_at(p, {foot_x, 437.f}, 17.f, 9.f) + 2.f * (noise(p.x * 0.5f, p.y * 0.5f, 131u) - 0.5f);
+    const float leg_edge = ellipse_at(p, {foot_x, 437.f}, 17.f, 9.f);
+    const float leg = leg_edge < 3 ? leg_edge + 2.f * (noise(p.x * 0.5f, p.y * 0.5f, 131u) - 0.5f) : leg_edge;
     Layer foot{cover(leg, 1.f), Rgb{178, 152, 116} * (0.7f + 0.3f * noise(p.x * 0.6f, p.y * 0.2f, 137u))};
     for (const float spread : {-1.f, 1.f, 0.f}) {
-      const StrokeHit toe = tapered_stroke(
-          p, toe_root(foot_x, spread), toe_root(foot_x, spread) * 0.5f + toe_knuckle(foot_x, spread) * 0.5f,
-          toe_knuckle(foot_x, spread), 15.f, 11.f);
+      const StrokeHit toe = kFeet[f].toes[std::size_t(spread + 1)].hit(p);
+      if (toe.distance > 2.5f) continue;  // out of reach even of the fluff
       const float fluff = noise(p.x * 0.7f, p.y * 0.25f, 127u + std::uint32_t(spread + 1));
       const float ragged = toe.distance + 1.4f * (fluff - 0.5f);
       if (ragged > 1.2f) continue;
@@ -665,48 +847,70 @@ Layer feet(Vec p) {
 }
 
 // The word "Memo" in rounded strokes, as if written with a broad pen.
-struct Stroke {
-  Vec a, b;
-};
-
 constexpr float kTextLeft = 90.f;
 constexpr float kTextBase = 275.f;
+constexpr float kPenHalfWidth = 3.6f;
+
+// A centre line of the pen, as a polyline, with the box around it.
+struct PenLine {
+  std::vector<Vec> points;
+  Vec low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+
+  void add(Vec point) {
+    points.push_back(point);
+    low = {std::min(low.x, point.x), std::min(low.y, point.y)};
+    high = {std::max(high.x, point.x), std::max(high.y, point.y)};
+  }
+};
+
+// The letters drawn on a grid in pixels, baseline at 0, upwards negative.
+std::vector<PenLine> pen_lines() {
+  constexpr float kPi = 3.14159265f;
+  std::vector<PenLine> lines;
+  auto line = [&](std::initializer_list<Vec> points) {
+    PenLine& pen = lines.emplace_back();
+    for (const Vec& point : points) pen.add(point);
+  };
+  auto arc = [&](Vec centre, float rx, float ry, float from, float to) {
+    constexpr int kSteps = 14;
+    PenLine& pen = lines.emplace_back();
+    for (int i = 0; i <= kSteps; ++i) {
+      const float a = from + (to - from) * float(i) / kSteps;
+      pen.add({centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)});
+    }
+  };
+  // M
+  line({{0, 0}, {3, -40}, {17, -14}, {31, -40}, {34, 0}});
+  // e
+  line({{47, -14}, {70, -14}});
+  arc({58.5f, -13.5f}, 11.5f, 13.5f, 0.f, -2 * kPi + 0.75f);
+  // m
+  line({{82, -27}, {82, 0}});
+  arc({91.5f, -16}, 9.5f, 11.f, -kPi, 0.f);
+  line({{101, -16}, {101, 0}});
+  arc({110.5f, -16}, 9.5f, 11.f, -kPi, 0.f);
+  line({{120, -16}, {120, 0}});
+  // o
+  arc({143.f, -13.5f}, 12.f, 13.5f, 0.f, 2 * kPi);
+  return lines;
+}
 
 float letter_distance(Vec p) {
-  // Letters drawn on a grid in pixels, baseline at 0, upwards negative.
-  auto arc = [](Vec q, Vec centre, float rx, float ry, float from, float to) {
-    constexpr int kSteps = 14;
-    float best = 1e9f;
-    Vec previous{centre.x + rx * std::cos(from), centre.y + ry * std::sin(from)};
-    for (int i = 1; i <= kSteps; ++i) {
-      const float a = from + (to - from) * float(i) / kSteps;
-      const Vec next{centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)};
-      best = std::min(best, segment(q, previous, next));
-      previous = next;
-    }
-    return best;
-  };
+  static const std::vector<PenLine> kPenLines = pen_lines();
   const Vec q = p - Vec{kTextLeft, kTextBase};
   if (q.x < -12 || q.x > 168 || q.y < -54 || q.y > 12) return 1e9f;
-  constexpr float kPi = 3.14159265f;
+  // The letters and their shadow show no further than 6.1 pixels from a centre line, so a line
+  // whose box is further away than that is never the one that decides.
+  constexpr float kReach = 8.f;
   float d = 1e9f;
-  // M
-  d = std::min(d, segment(q, {0, 0}, {3, -40}));
-  d = std::min(d, segment(q, {3, -40}, {17, -14}));
-  d = std::min(d, segment(q, {17, -14}, {31, -40}));
-  d = std::min(d, segment(q, {31, -40}, {34, 0}));
-  // e
-  d = std::min(d, segment(q, {47, -14}, {70, -14}));
-  d = std::min(d, arc(q, {58.5f, -13.5f}, 11.5f, 13.5f, 0.f, -2 * kPi + 0.75f));
-  // m
-  d = std::min(d, segment(q, {82, -27}, {82, 0}));
-  d = std::min(d, arc(q, {91.5f, -16}, 9.5f, 11.f, -kPi, 0.f));
-  d = std::min(d, segment(q, {101, -16}, {101, 0}));
-  d = std::min(d, arc(q, {110.5f, -16}, 9.5f, 11.f, -kPi, 0.f));
-  d = std::min(d, segment(q, {120, -16}, {120, 0}));
-  // o
-  d = std::min(d, arc(q, {143.f, -13.5f}, 12.f, 13.5f, 0.f, 2 * kPi));
-  return d - 3.6f;
+  for (const PenLine& pen : kPenLines) {
+    if (q.x < pen.low.x - kReach || q.x > pen.high.x + kReach || q.y < pen.low.y - kReach ||
+        q.y > pen.high.y + kReach)
+      continue;
+    for (std::size_t i = 1; i < pen.points.size(); ++i)
+      d = std::min(d, segment(q, pen.points[i - 1], pen.points[i]));
+  }
+  return d - kPenHalfWidth;
 }
 
 Layer text_shadow(Vec p) {
@@ -721,32 +925,75 @@ Layer text(Vec p) {
   return {cover(d, 0.6f), Rgb{252, 246, 232} * shade};
 }
 
-// Everything inside the oval, before the vignette.
+Layer left_wing(Vec p) { return wing(p, -1); }
+Layer right_wing(Vec p) { return wing(p, 1); }
+
+// Where a layer can show at all; outside its box a layer is not asked.
+struct Box {
+  float left, top, right, bottom;
+  bool holds(Vec p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+constexpr Box around(Vec centre, float half_width, float half_height) {
+  return {centre.x - half_width, centre.y - half_height, centre.x + half_width, centre.y + half_height};
+}
+
+struct LayerSource {
+  Layer (*at)(Vec);
+  Box box;
+};
+
+// The layers from the front to the back, each with its box. The boxes of the shapes drawn from
+// ellipses leave room for their soft edges: the distance to an ellipse grows at least as fast
+// as its smaller radius times the step outwards in units of a radius.
+constexpr std::array<LayerSource, 16> kFrontToBack = {{
+    {text, {78, 221, 258, 287}},
+    {text_shadow, {80, 224, 260, 290}},
+    {feet, {93, 380, 230, 452}},
+    {wing_tips, {0, 296, kWidth, 420}},
+    {wing_tip_shadow, {0, 301, kWidth, 425}},
+    {memo, around(kMemoCentre, kMemoRx + 8, kMemoRy + 8)},
+    {memo_shadow, around({kMemoCentre.x + 5, kMemoCentre.y + 9}, kMemoRx + 24, kMemoRy + 24)},
+    {branch, {0, 405, kWidth, 487}},
+    {beak, {131.5f, 136, 191.5f, 214}},
+    {eye, {88, 119, 235, 187}},
+    {brows_and_throat, {75, 90, 248, 248}},
+    {facial_disc, {50, 88, 273, 230}},
+    {right_wing, {207, 190, 307, 470}},
+    {left_wing, {16, 190, 116, 470}},
+    {owl_body, {17, 54, 306, kHeight}},
+    {ear_tufts, {50, 20, 273, 130}},
+}};
+
+// What shows at a point of the layers from the one at `first` back to the background. A layer
+// that covers the point fully hides everything behind it: the layers behind it are not asked.
+template <std::size_t first = 0>
 Rgb scene(Vec p) {
-  Rgb colour = background(p);
-  colour = over(colour, ear_tufts(p));
-  colour = over(colour, owl_body(p));
-  colour = over(colour, wing(p, -1));
-  colour = over(colour, wing(p, 1));
-  colour = over(colour, facial_disc(p));
-  colour = over(colour, brows_and_throat(p));
-  colour = over(colour, eye(p));
-  colour = over(colour, beak(p));
-  colour = over(colour, branch(p));
-  colour = over(colour, memo_shadow(p));
-  colour = over(colour, memo(p));
-  colour = over(colour, wing_tip_shadow(p));
-  colour = over(colour, wing_tips(p));
-  colour = over(colour, feet(p));
-  colour = over(colour, text_shadow(p));
-  colour = over(colour, text(p));
-  return colour;
+  if constexpr (first == kFrontToBack.size()) {
+    return background(p);
+  } else {
+    constexpr LayerSource kSource = kFrontToBack[first];
+    if (kSource.box.holds(p)) {
+      const Layer layer = kSource.at(p);
+      if (layer.alpha >= 1) return layer.colour;
+      if (layer.alpha > 0) return over(scene<first + 1>(p), layer);
+    }
+    return scene<first + 1>(p);
+  }
 }
 
 // Position inside the oval: 0 at the centre, 1 on its edge.
 float oval_radius(float x, float y) {
   const float u = (x - kVignetteCentre.x) / kVignetteRx, v = (y - kVignetteCentre.y) / kVignetteRy;
   return std::sqrt(u * u + v * v);
+}
+
+// A channel rounded to the nearest level, halves upwards (like std::lround), within 0..255.
+int level(float value) {
+  if (!(value > 0)) return 0;
+  if (value >= 255) return 255;
+  const int whole = int(value);
+  return whole + int(value - float(whole) >= 0.5f);
 }
 
 TBitmap paint_memo_picture() {
@@ -761,9 +1008,7 @@ TBitmap paint_memo_picture() {
       colour = colour * (1 - 0.85f * fade * fade);
       // A fine grain, as on a photograph.
       colour = colour * (1 + 0.035f * (lattice(x, y, 131u) - 0.5f));
-      int r = std::clamp(int(std::lround(colour.r)), 0, 255);
-      int g = std::clamp(int(std::lround(colour.g)), 0, 255);
-      int b = std::clamp(int(std::lround(colour.b)), 0, 255);
+      int r = level(colour.r), g = level(colour.g), b = level(colour.b);
       // Pure black is the see-through colour; inside the oval nothing may be black.
       if (r + g + b < 6) r = g = b = 2;
       picture.SetPixel(x, y, RGB(r, g, b));

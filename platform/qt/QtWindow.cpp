@@ -78,9 +78,9 @@ class QtWindow::Widget : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    owner_.paint(painter);
+    owner_.paint(painter, event->region());
   }
   void closeEvent(QCloseEvent* event) override { owner_.close_requested(*event); }
   void mousePressEvent(QMouseEvent* event) override { owner_.mouse_pressed(*event); }
@@ -222,12 +222,23 @@ void QtWindow::update_widget(TControl& control, QWidget& widget) {
   widget.setVisible(control.Visible());
 }
 
+QRect QtWindow::painted_rect(const TControl& control) const {
+  if (const auto* label = dynamic_cast<const TLabel*>(&control)) return label_rect(*label);
+  return QRect(control.Left, control.Top, control.Width, control.Height);
+}
+
 void QtWindow::control_changed(TControl& control) {
   const auto found = widgets_.find(&control);
-  if (found != widgets_.end() && found->second)
-    update_widget(control, *found->second);
-  else
-    widget_->update();
+  if (found != widgets_.end()) {
+    if (found->second) update_widget(control, *found->second);
+    return;
+  }
+  // Only the changed control is painted anew: where it was and where it is now (a label's
+  // new text may be shorter or longer).
+  QRect& covered = covered_[&control];
+  widget_->update(covered);
+  covered = painted_rect(control);
+  widget_->update(covered);
 }
 
 void QtWindow::refresh() {
@@ -236,7 +247,6 @@ void QtWindow::refresh() {
     if (auto* radio = dynamic_cast<TRadioButton*>(control); radio && widget)
       static_cast<QAbstractButton*>(widget.data())->setChecked(radio->Checked());
   frame_changed();
-  widget_->update();
 }
 
 void QtWindow::dispatch(const std::function<void()>& handler) {
@@ -314,10 +324,13 @@ QRect QtWindow::label_rect(const TLabel& label) const {
   return QRect(label.Left, label.Top, width, height);
 }
 
-void QtWindow::paint(QPainter& painter) {
-  painter.fillRect(widget_->rect(), to_qcolor(form_.Color));
+void QtWindow::paint(QPainter& painter, const QRegion& region) {
+  for (const QRect& rect : region) painter.fillRect(rect, to_qcolor(form_.Color));
   for (const auto& control : form_.Controls()) {
-    if (!control->Visible()) continue;
+    if (widgets_.count(control.get())) continue;
+    const QRect covered = painted_rect(*control);
+    covered_[control.get()] = covered;
+    if (!control->Visible() || !region.intersects(covered)) continue;
     if (const auto* label = dynamic_cast<const TLabel*>(control.get())) paint_label(painter, *label);
     if (auto* image = dynamic_cast<TImage*>(control.get())) paint_image(painter, *image);
     if (const auto* bevel = dynamic_cast<const TBevel*>(control.get())) paint_bevel(painter, *bevel);
@@ -343,22 +356,21 @@ const QImage& QtWindow::prepared(TImage& image, const QSize& size) {
   PreparedPicture& cache = pictures_[&image];
   const bool transparent = image.Transparent();
   const bool icon = image.Picture.HasIcon();
-  const bool same = !icon && cache.transparent == transparent && cache.size == size && !cache.image.isNull() &&
-                    cache.source == image.Picture.Bitmap();
+  const bool same = cache.version == image.PictureVersion() && cache.transparent == transparent &&
+                    cache.size == size && !cache.image.isNull();
   if (same) return cache.image;
   QImage base;
-  if (icon) {
+  if (icon)
     base = to_qimage(image.Picture.Icon());
-  } else {
-    cache.source = image.Picture.Bitmap();
-    base = transparent ? to_qimage_keyed(cache.source) : to_qimage(cache.source);
-  }
+  else
+    base = transparent ? to_qimage_keyed(image.Picture.Bitmap()) : to_qimage(image.Picture.Bitmap());
   // Reduced pictures are smoothed; enlarged ones keep their sharp pixels.
   const bool reduce = size.width() < base.width() || size.height() < base.height();
   if (base.size() != size) {
     const QTransform scale = QTransform::fromScale(double(size.width()) / base.width(), double(size.height()) / base.height());
     base = base.transformed(scale, reduce ? Qt::SmoothTransformation : Qt::FastTransformation);
   }
+  cache.version = image.PictureVersion();
   cache.transparent = transparent;
   cache.size = size;
   cache.image = base;

@@ -57,7 +57,7 @@ class QtWindow : public WindowPeer {
   void close() override;
 
   // Called by the widget.
-  void paint(QPainter& painter);
+  void paint(QPainter& painter, const QRegion& region);
   void close_requested(QCloseEvent& event);
   void mouse_pressed(QMouseEvent& event);
   void mouse_released(QMouseEvent& event);
@@ -81,9 +81,12 @@ class QtWindow : public WindowPeer {
   // The topmost visible, enabled label, picture or bevel under a point of the client area.
   TControl* graphic_control_at(const QPoint& point) const;
 
-  // A picture prepared for painting, kept while the bitmap behind it stays the same.
+  // The area a painted control covers now.
+  QRect painted_rect(const TControl& control) const;
+
+  // A picture prepared for painting, kept while the picture behind it stays the same.
   struct PreparedPicture {
-    TBitmap source;
+    unsigned version = 0;
     bool transparent = false;
     QSize size;
     QImage image;
@@ -96,6 +99,7 @@ class QtWindow : public WindowPeer {
   std::unique_ptr<Widget> widget_;
   std::map<TControl*, QPointer<QWidget>> widgets_;
   std::map<TControl*, PreparedPicture> pictures_;
+  std::map<const TControl*, QRect> covered_;  // where each painted control was last shown
   TControl* pressed_ = nullptr;
   bool closing_ = false;
   bool frameless_ = false;
