@@ -52,7 +52,7 @@ struct Picture {
   int size = 0;  // cursor pictures: 15, 20, 32 or 48
 };
 
-struct ControlSpec {
+struct LayoutRow {
   Create make;
   const char* name;
   int left, top, width, height;
@@ -69,7 +69,7 @@ struct ControlSpec {
 #define CONTROL(member) &create<&TForm1::member>, #member
 
 // Texts that start-up sets ("set at run time") are empty here.
-const ControlSpec kLayout[] = {
+const LayoutRow kLayout[] = {
     {CONTROL(Label1), 8, 75, 42, 10, "", font("OCRB", 11, ANSI_CHARSET, clWindowText), kParentColor, Hidden, -1, nullptr, {}, ""},
     {CONTROL(Label2), 16, 115, 33, 12, "", W_in(clSilver), clSilver, 0, -1, nullptr, {}, ""},
     {CONTROL(Label3), 47, 123, 33, 12, "", O, clActiveBorder, T, -1, nullptr, {}, ""},
@@ -178,35 +178,35 @@ TBitmap make_picture(const Picture& picture) {
   return TBitmap();
 }
 
-void apply(const ControlSpec& spec, TForm1& form, TControl& control) {
-  control.Left = spec.left;
-  control.Top = spec.top;
-  control.Width = spec.width;
-  control.Height = spec.height;
-  control.TabOrder = spec.tab;
-  control.Hint = spec.hint;
-  control.ShowHint = (spec.flags & ShowHint) != 0;
-  control.SetCaption(spec.text);
-  control.SetFont(spec.font);
-  control.SetColor(spec.color == kParentColor ? form.Color : spec.color);
-  control.SetVisible((spec.flags & Hidden) == 0);
-  control.SetEnabled((spec.flags & Disabled) == 0);
-  if (spec.on_click) control.OnClick = [&form, handler = spec.on_click](TObject* sender) { (form.*handler)(sender); };
+void apply(const LayoutRow& row, TForm1& form, TControl& control) {
+  control.Left = row.left;
+  control.Top = row.top;
+  control.Width = row.width;
+  control.Height = row.height;
+  control.TabOrder = row.tab;
+  control.Hint = row.hint;
+  control.ShowHint = (row.flags & ShowHint) != 0;
+  control.SetCaption(row.text);
+  control.SetFont(row.font);
+  control.SetColor(row.color == kParentColor ? form.Color : row.color);
+  control.SetVisible((row.flags & Hidden) == 0);
+  control.SetEnabled((row.flags & Disabled) == 0);
+  if (row.on_click) control.OnClick = [&form, handler = row.on_click](TObject* sender) { (form.*handler)(sender); };
 
   if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    label->Transparent = (spec.flags & T) != 0;
-    label->AutoSize = (spec.flags & F) == 0;
+    label->Transparent = (row.flags & T) != 0;
+    label->AutoSize = (row.flags & F) == 0;
   } else if (auto* image = dynamic_cast<TImage*>(&control)) {
-    image->Stretch = (spec.flags & S) != 0;
-    image->Center = (spec.flags & C) != 0;
-    image->IncrementalDisplay = (spec.flags & I) != 0;
-    image->SetTransparent((spec.flags & T) != 0);
-    if (spec.picture.kind != Picture::None) image->SetBitmap(make_picture(spec.picture));
+    image->Stretch = (row.flags & S) != 0;
+    image->Center = (row.flags & C) != 0;
+    image->IncrementalDisplay = (row.flags & I) != 0;
+    image->SetTransparent((row.flags & T) != 0);
+    if (row.picture.kind != Picture::None) image->SetBitmap(make_picture(row.picture));
   } else if (auto* bevel = dynamic_cast<TBevel*>(&control)) {
-    bevel->Shape = (spec.flags & Frame) ? bsFrame : bsBox;
-    bevel->Style = (spec.flags & Raised) ? bsRaised : bsLowered;
+    bevel->Shape = (row.flags & Frame) ? bsFrame : bsBox;
+    bevel->Style = (row.flags & Raised) ? bsRaised : bsLowered;
   } else if (auto* bit_button = dynamic_cast<TBitBtn*>(&control)) {
-    if (spec.picture.kind != Picture::None) bit_button->Glyph = make_picture(spec.picture);
+    if (row.picture.kind != Picture::None) bit_button->Glyph = make_picture(row.picture);
   }
 }
 
@@ -225,7 +225,7 @@ void build_main_window(TForm1& form) {
   form.Icon = pictures::window_icon();
   form.OnMouseDown = [&form](TObject* sender) { form.FormMouseDown(sender); };
 
-  for (const ControlSpec& spec : kLayout) apply(spec, form, *spec.make(form, spec.name));
+  for (const LayoutRow& row : kLayout) apply(row, form, *row.make(form, row.name));
 
   form.Timer1 = form.add_component<TTimer>("Timer1");
   form.Timer1->Interval = 300;
