@@ -25,11 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do grep -q . "$scratch/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$scratch/display")"
-unset WAYLAND_DISPLAY
+source "$repo/scripts/private-xvfb.sh"
+start_private_xvfb 1920x1080
 echo "Xvfb $DISPLAY 1920x1080x24, $(nproc) cores"
 echo
 

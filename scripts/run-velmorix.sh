@@ -35,16 +35,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it once it accepts clients.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  grep -q . "$scratch/display" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q . "$scratch/display" || { echo "Xvfb did not start." >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$scratch/display")"
-unset WAYLAND_DISPLAY
+source "$repo/scripts/private-xvfb.sh"
+start_private_xvfb 1280x1024
 echo "No X display: using a private virtual screen $DISPLAY (1280x1024)."
 
 # Something to point at: a sky, a page with lines of text and a blue button. ImageMagick by

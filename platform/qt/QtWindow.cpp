@@ -203,9 +203,29 @@ void QtWindow::create_widget_for(TControl& control) {
   update_widget(control, *widget);
 }
 
+namespace {
+
+// A push button's caption in the substitute font can be wider than in the font the window
+// was designed with; it is made just small enough to fit rather than cut at both ends.
+QFont fitted_button_font(QFont font, const QString& caption, int width) {
+  constexpr int kMargins = 8, kSmallest = 8;
+  for (int size = font.pixelSize(); size > kSmallest; --size) {
+    font.setPixelSize(size);
+    int widest = 0;
+    for (const QString& line : caption.split('\n')) widest = std::max(widest, QFontMetrics(font).horizontalAdvance(line));
+    if (widest <= width - kMargins) break;
+  }
+  return font;
+}
+
+}  // namespace
+
 void QtWindow::update_widget(TControl& control, QWidget& widget) {
   widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
-  widget.setFont(font_of(control.Font()));
+  const QFont font = font_of(control.Font());
+  widget.setFont(qobject_cast<QPushButton*>(&widget)
+                     ? fitted_button_font(font, text_of(control.Caption()), control.Width)
+                     : font);
   QPalette palette = widget.palette();
   const QColor text = to_qcolor(control.Font().Color);
   const QColor back = to_qcolor(control.Color());
