@@ -46,11 +46,11 @@ up_ns=$(date +%s%N)
 printf "window up after start:        %6d ms\n" $(((up_ns - start_ns) / 1000000))
 
 sleep 2
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
-before=$(cpu_ticks)
+# CPU time of all the program's threads in nanoseconds (schedstat is exact; the jiffies of
+# /proc/PID/stat count in steps of 10 ms).
+cpu_ns() { cat /proc/"$program_pid"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
+before=$(cpu_ns)
 sleep 30
-after=$(cpu_ticks)
-awk -v t=$((after - before)) -v hz="$ticks_per_second" \
-  'BEGIN { printf "idle CPU over 30 s:           %6.2f %% of one core\n", 100 * t / hz / 30 }'
+after=$(cpu_ns)
+awk -v ns=$((after - before)) 'BEGIN { printf "idle CPU over 30 s:           %6.2f %% of one core\n", 100 * ns / 1e9 / 30 }'
 awk '/VmRSS/ { printf "resident memory:              %6.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"
