@@ -2,6 +2,8 @@
 // of two hexadecimal digits, and painted into the cursor pictures.
 #include "cursors/CursorColor.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -38,7 +40,9 @@ TColor current_color() { return Form1->ColorDialog1->Color; }
 // A colour component as its file holds it: converted like strtol with base 16, low 8 bits.
 int read_component(const char* name) {
   const std::string line = read_last_line(name).value_or("");
-  return int(std::strtol(line.c_str(), nullptr, 16) & 0xFF);
+  // strtol with a 32-bit long, as on Windows: a longer number saturates before the low byte is taken.
+  const long long value = std::clamp<long long>(std::strtoll(line.c_str(), nullptr, 16), INT32_MIN, INT32_MAX);
+  return int(value & 0xFF);
 }
 
 }  // namespace

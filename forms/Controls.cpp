@@ -110,9 +110,15 @@ void TRadioButton::Click() {
 }
 
 void TTimer::Start() {
-  Application->desktop().start_timer(Interval, [this] {
+  Stop();
+  timer_id_ = Application->desktop().start_timer(Interval, [this] {
     if (Enabled && OnTimer) Application->Dispatch([this] { OnTimer(this); });
   });
+}
+
+void TTimer::Stop() {
+  if (timer_id_ >= 0 && Application) Application->desktop().stop_timer(timer_id_);
+  timer_id_ = -1;
 }
 
 bool TColorDialog::Execute() {

@@ -167,8 +167,14 @@ class TTimer : public TComponent {
   int Interval = 1000;
   bool Enabled = true;
   TNotifyEvent OnTimer;
+  ~TTimer() override { Stop(); }
   // Starts the ticks; each runs OnTimer through the application's dispatch.
   void Start();
+  // No tick reaches this timer any more (also when it is destroyed).
+  void Stop();
+
+ private:
+  int timer_id_ = -1;
 };
 
 enum TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };

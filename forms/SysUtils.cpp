@@ -36,6 +36,7 @@ bool FileExists(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool DeleteFile(const std::string& name) { return std::remove(name.c_str()) == 0; }
+// Only a file: a folder of the same name is not the program's to remove.
+bool DeleteFile(const std::string& name) { return FileExists(name) && std::remove(name.c_str()) == 0; }
 
 LocalDateTime Now() { return Application->desktop().local_time(); }

@@ -70,6 +70,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& picture) {
 
 void TCanvas::Draw(int x, int y, const TIcon& icon) {
   const Overlap o = clip(x, y, icon.Width(), icon.Height(), target_->Width(), target_->Height());
+  if (o.width <= 0 || o.height <= 0) return;
   for (int row = 0; row < o.height; ++row) {
     std::uint32_t* to = target_->ScanLine(o.dest_y + row) + o.dest_x;
     for (int column = 0; column < o.width; ++column) {

@@ -77,7 +77,9 @@ class Desktop {
 
   // The event loop. A timer's ticks are coalesced: while the thread is blocked at most one
   // becomes pending. Modal boxes and dialogs run a nested loop in which ticks keep running.
-  virtual void start_timer(int interval_ms, std::function<void()> on_tick) = 0;
+  // Returns an id for stop_timer; a stopped timer never ticks again.
+  virtual int start_timer(int interval_ms, std::function<void()> on_tick) = 0;
+  virtual void stop_timer(int id) = 0;
   virtual void run_event_loop() = 0;           // until quit is requested
   virtual void process_pending_events() = 0;   // runs what is queued, then returns
   virtual void request_quit() = 0;             // the loops end once control is back in them

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "forms/SysUtils.h"
+
 bool write_setting_number(const std::string& name, int value) {
-  std::remove(name.c_str());
+  DeleteFile(name);
   std::FILE* file = std::fopen(name.c_str(), "w");
   if (!file) return false;
   std::fprintf(file, "%d", value);

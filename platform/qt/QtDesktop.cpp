@@ -91,7 +91,7 @@ void QtDesktop::sleep(int milliseconds) {
   if (milliseconds > 0) QThread::msleep(unsigned(milliseconds));
 }
 
-void QtDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
+int QtDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(interval_ms);
   timer->setTimerType(Qt::PreciseTimer);
@@ -105,6 +105,14 @@ void QtDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
   });
   raw->start();
   timers_.push_back(std::move(timer));
+  return int(timers_.size()) - 1;
+}
+
+// The timer object stays: it may be the one whose timeout is running right now.
+void QtDesktop::stop_timer(int id) {
+  if (id < 0 || id >= int(timers_.size())) return;
+  timers_[std::size_t(id)]->stop();
+  timers_[std::size_t(id)]->disconnect();
 }
 
 void QtDesktop::run_event_loop() {

@@ -51,7 +51,8 @@ class QtDesktop : public Desktop {
   std::int64_t milliseconds() override;
   void sleep(int milliseconds) override;
 
-  void start_timer(int interval_ms, std::function<void()> on_tick) override;
+  int start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void stop_timer(int id) override;
   void run_event_loop() override;
   void process_pending_events() override;
   void request_quit() override;

@@ -1,6 +1,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "forms/Form.h"
@@ -65,8 +66,16 @@ void SimDesktop::start_new_process() {
 
 void SimDesktop::sleep(int milliseconds) { now_ += std::max(milliseconds, 0); }
 
-void SimDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
+int SimDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
   timers_.push_back({interval_ms, now_ + interval_ms, std::move(on_tick)});
+  return int(timers_.size()) - 1;
+}
+
+// The entry stays, so that a loop that is running over the timers is not disturbed.
+void SimDesktop::stop_timer(int id) {
+  if (id < 0 || id >= int(timers_.size())) return;
+  timers_[std::size_t(id)].next_due = std::numeric_limits<std::int64_t>::max();
+  timers_[std::size_t(id)].on_tick = nullptr;
 }
 
 void SimDesktop::fire(Timer& timer) {

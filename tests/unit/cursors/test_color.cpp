@@ -133,6 +133,7 @@ TEST_F(CursorColor, ColourFilesAreReadAsTheirLastLineInBase16) {
   const Case cases[] = {
       {"ff\n", "00", "00", RGB(255, 0, 0)},      // lower case and a line break
       {"1FF", "00", "00", RGB(255, 0, 0)},       // the low 8 bits of 511
+      {"123456789", "-1", "00", RGB(255, 255, 0)},  // too long saturates at 7FFFFFFF; -1 is all ones
       {"00", "7\n20", "0x40", RGB(0, 32, 64)},   // the last line counts; a 0x prefix is accepted
       {"12zz", " 3", "", RGB(18, 3, 0)},         // stops at a non-digit, skips blanks, empty is 0
       {"00", "00", "00", kNearBlack},            // black would be the pictures' transparent colour

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graphics/Bitmap.h"
+#include "platform/Desktop.h"
 
 namespace {
 
@@ -124,6 +125,20 @@ TEST(Canvas, IconIsClippedAtTheEdges) {
   EXPECT_EQ(target.Pixel(0, 0), kGrey);
   target.Canvas().Draw(-1, -1, icon);
   EXPECT_EQ(target.Pixel(0, 0), RGB(0, 255, 0));
+}
+
+TEST(Canvas, PicturesEntirelyOutsideChangeNothing) {
+  TIcon icon(2, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) icon.SetArgb(x, y, 0xFF00FF00);
+  TBitmap square(2, 2);
+  square.Canvas().FillRect({0, 0, 2, 2}, kRed);
+  for (const TPoint at : {TPoint{2, 0}, TPoint{50, 1}, TPoint{0, 2}, TPoint{-2, 0}, TPoint{1, -9}}) {
+    TBitmap target = grey_canvas(2, 2);
+    target.Canvas().Draw(at.x, at.y, icon);
+    target.Canvas().Draw(at.x, at.y, square);
+    EXPECT_EQ(target, grey_canvas(2, 2)) << at.x << "," << at.y;
+  }
 }
 
 TEST(Canvas, CopyRectCopiesThePlainRectangle) {

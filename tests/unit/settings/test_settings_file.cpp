@@ -72,4 +72,10 @@ TEST_F(SettingsFile, WriteThatCannotCreateTheFileReportsFalse) {
   EXPECT_TRUE(std::filesystem::is_directory("blocked.bin"));
 }
 
+TEST_F(SettingsFile, AnEmptyFolderInTheFilesPlaceIsNeverRemoved) {
+  std::filesystem::create_directory("empty.bin");
+  EXPECT_FALSE(write_setting_number("empty.bin", 1));
+  EXPECT_TRUE(std::filesystem::is_directory("empty.bin"));
+}
+
 }  // namespace
