@@ -41,7 +41,11 @@ cd "$scratch/run"
 start_ns=$(date +%s%N)
 "$program" >/dev/null 2>&1 &
 program_pid=$!
-until xdotool search --onlyvisible --name '^ Velmorix\.exe$' >/dev/null 2>&1; do sleep 0.01; done
+for _ in $(seq 1000); do
+  xdotool search --onlyvisible --name '^ Velmorix\.exe$' >/dev/null 2>&1 && break
+  sleep 0.01
+done
+xdotool search --onlyvisible --name '^ Velmorix\.exe$' >/dev/null 2>&1 || { echo "the window did not appear" >&2; exit 1; }
 up_ns=$(date +%s%N)
 printf "window up after start:        %6d ms\n" $(((up_ns - start_ns) / 1000000))
 

@@ -86,6 +86,11 @@ sleep 0.8  # the window is back and painted
 /usr/bin/import -window root "$workdir/velmorix-screen.png"
 
 click 25 215  # the close button ends the program
+for _ in $(seq 50); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$program_pid" 2>/dev/null || true  # still there after 5 s: the click missed
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 

@@ -68,6 +68,19 @@ void QtDesktop::flush_qt_connection() {
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+namespace {
+
+// X grants the clipboard to the claim with the latest time, and Qt stamps its claim with the
+// time of the last X event it has seen: after a blocking wait that time is old, and a claim
+// another program made meanwhile (a clipboard manager refilling the emptied clipboard) would
+// win. Handling the pending X events brings Qt's time up to date. No tick and no click runs
+// here: timers and user input stay queued, as during any wait.
+void catch_up_with_the_x_server() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+}
+
+}  // namespace
+
 void QtDesktop::after_event() {
   if (window_) window_->refresh();
 }
@@ -140,13 +153,14 @@ void QtDesktop::press_print_screen() {
   x11_.sync();
   const TPoint size = x11_.screen_size();
   QImage screen(size.x, size.y, QImage::Format_RGB32);
+  if (screen.isNull()) return;  // no memory for it: the capture reports that no picture came
   x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4));
+  catch_up_with_the_x_server();
   QGuiApplication::clipboard()->setImage(screen);
 }
 
 void QtDesktop::empty_clipboard() {
-  // Gives up the selection; another program that took it more recently keeps it, which the
-  // print-screen right after overrides anyway.
+  // Gives up the selection; the print-screen's picture claims it again with a fresh time.
   QGuiApplication::clipboard()->clear();
 }
 
@@ -157,8 +171,9 @@ std::optional<TBitmap> QtDesktop::clipboard_picture() {
 }
 
 bool QtDesktop::set_clipboard_picture(const TBitmap& picture) {
+  catch_up_with_the_x_server();
   QGuiApplication::clipboard()->setImage(to_qimage(picture));
-  return true;
+  return QGuiApplication::clipboard()->ownsClipboard();
 }
 
 QWidget* QtDesktop::dialog_parent() const {

@@ -206,6 +206,29 @@ TEST_F(VelmorixOnX11, AlternateCaptureDrawsTheChosenCursorWhereTheLastTickFoundT
   EXPECT_EQ(back.height, 343);
 }
 
+// A clipboard manager takes the clipboard back as soon as the capture empties it; the screen
+// picture and the result must still be the program's own, not the manager's.
+TEST_F(VelmorixOnX11, ACaptureWinsTheClipboardFromAManagerThatRefillsIt) {
+  ProgramRun keeper(VELMORIX_CLIPBOARD_KEEPER, work_, session_->display_name());
+  start();
+  session_->move_pointer(300, 200);
+  sleep_for(400ms);
+  // The first capture leaves the program owning the clipboard; the second one empties it,
+  // which is when the manager steps in.
+  for (int capture = 0; capture < 2; ++capture) {
+    fs::remove(work_ / "captured_screen_with_original_cursor.bmp");
+    hold_alt();
+    wait_for_capture("captured_screen_with_original_cursor.bmp");
+  }
+
+  const QImage raw = load("captured_screen.bmp");
+  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
+  EXPECT_EQ(rgb(raw, 10, 10), XSession::background_pixel(10, 10));
+  EXPECT_EQ(differing_pixels(clipboard_png(), load("captured_screen_with_original_cursor.bmp")), 0)
+      << "the clipboard does not hold the result";
+  EXPECT_TRUE(keeper.running());
+}
+
 TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDrawnCursor) {
   start();
   click(kScale150Radio);
