@@ -21,6 +21,38 @@ struct ImageDeleter {
 };
 using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
 
+// Xlib ends the process on an X error unless a handler takes it. Shared memory can fail
+// (a remote connection, no shared memory in this namespace); while a trap lives, such an
+// error only marks the grab as failed, and the plain read takes over.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    failed_ = false;
+    previous_ = XSetErrorHandler(&XErrorTrap::note);
+  }
+  ~XErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+  // True once an error has arrived for a request sent while the trap lives.
+  bool failed() {
+    XSync(display_, False);
+    return failed_;
+  }
+
+ private:
+  static int note(Display*, XErrorEvent*) {
+    failed_ = true;
+    return 0;
+  }
+  static inline bool failed_ = false;
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+};
+
 int mask_shift(unsigned long mask) {
   int shift = 0;
   while (mask && !(mask & 1)) {
@@ -85,6 +117,8 @@ void X11Display::read_into(int x, int y, int width, int height, std::uint32_t* t
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + width, width_), bottom = std::min(y + height, height_);
   if (left >= right || top >= bottom) return;
+  // A failed read comes back as no image (the reads at every tick go without a trap: its two
+  // round trips would double their cost, and Qt's own handler keeps X errors harmless).
   ImagePtr image(XGetImage(display_, root_, left, top, unsigned(right - left), unsigned(bottom - top),
                            AllPlanes, ZPixmap));
   if (!image) return;
@@ -138,7 +172,9 @@ bool X11Display::grab_through_shared_memory(std::uint32_t* target, int target_st
     return false;
   }
   segment.readOnly = False;
-  bool grabbed = XShmAttach(display_, &segment) && XShmGetImage(display_, root_, image.get(), 0, 0, AllPlanes);
+  XErrorTrap trap(display_);
+  bool grabbed = XShmAttach(display_, &segment) && !trap.failed() &&
+                 XShmGetImage(display_, root_, image.get(), 0, 0, AllPlanes) && !trap.failed();
   if (grabbed) {
     for (int row = 0; row < height_; ++row) {
       const auto* from = reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(row) * image->bytes_per_line);
