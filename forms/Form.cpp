@@ -32,7 +32,6 @@ void TForm::SetHeight(int height) {
 }
 
 void TForm::SetBorderStyle(BorderStyle style) {
-  border_ = style;
   peer_->set_border_style(style);
 }
 

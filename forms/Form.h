@@ -54,7 +54,6 @@ class TForm : public TComponent {
   int Height() const { return outer_height_; }
   void SetWidth(int width);
   void SetHeight(int height);
-  BorderStyle Border() const { return border_; }
   void SetBorderStyle(BorderStyle style);
   // Closing the main window ends the application.
   void Close();
@@ -103,6 +102,5 @@ class TForm : public TComponent {
   bool topmost_ = false;
   bool visible_ = false;
   int outer_width_ = 0, outer_height_ = 0;
-  BorderStyle border_ = BorderStyle::Sizeable;
   bool built_ = false;
 };

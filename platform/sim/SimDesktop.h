@@ -76,7 +76,6 @@ class SimDesktop : public Desktop {
   int new_instances_started = 0;
   int dialogs_shown = 0;  // colour and file dialogs
   SimWindow& window();    // the one window; valid once the form exists
-  bool has_window() const { return window_ != nullptr; }
 
   // The colour with which a visible window appears in a print-screen picture.
   static constexpr TColor kWindowInScreenshot = 0x00FF00FF;
