@@ -16,15 +16,6 @@ for tool in Xvfb xdotool scrot; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-dependencies.sh)" >&2; exit 1; }
 done
 
-scratch="$(mktemp -d)"
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
 source "$repo/scripts/private-xvfb.sh"
 start_private_xvfb 1920x1080
 echo "Xvfb $DISPLAY 1920x1080x24, $(nproc) cores"

@@ -1,6 +1,16 @@
-# Sourced by the scripts that need a private X server: start_private_xvfb WIDTHxHEIGHT starts
-# Xvfb on a free display number, sets xvfb_pid and exports DISPLAY. The caller stops it.
-# -noreset keeps the root background when the last client leaves.
+# Sourced by the scripts that need a private X server. It makes a scratch folder ($scratch)
+# and, on exit, stops the program ($program_pid, when the caller sets it) and the server and
+# removes the folder. start_private_xvfb WIDTHxHEIGHT starts Xvfb on a free display number
+# and exports DISPLAY; -noreset keeps the root background when the last client leaves.
+scratch="$(mktemp -d)"
+xvfb_pid="" program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
 start_private_xvfb() {
   local size="$1" number_file
   number_file="$(mktemp)"

@@ -26,15 +26,6 @@ fi
 # ---- no display: one scripted capture on a private X server --------------------------
 workdir="$HOME/Velmorix/demo"
 mkdir -p "$workdir"
-scratch="$(mktemp -d)"
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
 source "$repo/scripts/private-xvfb.sh"
 start_private_xvfb 1280x1024
 echo "No X display: using a private virtual screen $DISPLAY (1280x1024)."
