@@ -1,14 +1,17 @@
 #include "app/Project1.h"
 
-#include "app/SharedState.h"
 #include "app/Unit1.h"
+
+void start_velmorix() {
+  Application->Initialize();
+  Application->Title = "Velmorix.exe";
+  Application->CreateForm(Form1);
+}
 
 int Project1(Desktop& desktop) {
   TApplication application(desktop);
   try {
-    Application->Initialize();
-    Application->Title = "Velmorix.exe";
-    Application->CreateForm(Form1);
+    start_velmorix();
     Application->Run();
   } catch (const std::exception& error) {
     Application->ShowException(error);

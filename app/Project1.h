@@ -5,3 +5,7 @@
 #include "platform/Desktop.h"
 
 int Project1(Desktop& desktop);
+
+// What the entry point does before its event loop: the application titled "Velmorix.exe" and
+// the main window created (the start-up sequence runs). Needs a TApplication on `desktop`.
+void start_velmorix();

@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/Project1.h"
 #include "app/SharedState.h"
 #include "app/Unit1.h"
 
@@ -19,9 +20,7 @@ BenchProgram::BenchProgram(int screen_width, int screen_height) {
 
   reset_shared_state();
   application_ = std::make_unique<TApplication>(desktop);
-  Application->Initialize();
-  Application->Title = "Velmorix.exe";
-  Application->CreateForm(Form1);
+  start_velmorix();
 }
 
 BenchProgram::~BenchProgram() {

@@ -1,5 +1,7 @@
 #include "support/Fixture.h"
 
+#include "app/Project1.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,9 +27,7 @@ VelmorixTest::~VelmorixTest() {
 void VelmorixTest::start() {
   reset_shared_state();
   application = std::make_unique<TApplication>(desktop);
-  Application->Initialize();
-  Application->Title = "Velmorix.exe";
-  Application->CreateForm(Form1);
+  start_velmorix();
 }
 
 void VelmorixTest::restart() {
