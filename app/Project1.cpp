@@ -1,6 +1,6 @@
 #include "app/Project1.h"
 
-#include "app/Unit1.h"
+#include "window/Unit1.h"
 
 void start_velmorix() {
   Application->Initialize();

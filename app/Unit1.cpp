@@ -1,6 +1,6 @@
-#include "app/Unit1.h"
+#include "window/Unit1.h"
 
-#include "app/SharedState.h"
+#include "window/SharedState.h"
 #include "calibration/DisplayScale.h"
 #include "calibration/Workarounds.h"
 #include "cursors/CursorChoice.h"

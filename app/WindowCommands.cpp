@@ -1,5 +1,5 @@
 // Ending the program and the window commands outside the capture work.
-#include "app/Unit1.h"
+#include "window/Unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 

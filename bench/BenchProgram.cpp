@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "app/Project1.h"
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 BenchProgram::BenchProgram(int screen_width, int screen_height) {
   previous_directory_ = std::filesystem::current_path();

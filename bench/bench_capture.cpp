@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchProgram.h"
-#include "app/SharedState.h"
+#include "window/SharedState.h"
 #include "capture/CaptureSequence.h"
 #include "graphics/BmpWriter.h"
 

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchProgram.h"
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and picks the scale with which the swatch shows the colour under the pointer.
 #include "calibration/DisplayScale.h"
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"

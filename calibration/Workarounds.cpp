@@ -3,8 +3,8 @@
 // complementary preview, which reads 164 screen pixels at every tick.
 #include "calibration/Workarounds.h"
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"

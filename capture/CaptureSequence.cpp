@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "capture/OriginalCursor.h"
 #include "cursors/CursorColor.h"
 #include "forms/Dialogs.h"

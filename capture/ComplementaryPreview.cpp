@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "cursors/Masks.h"
 
 namespace {

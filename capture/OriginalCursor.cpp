@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
 #include "forms/Dialogs.h"

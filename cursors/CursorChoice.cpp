@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
-#include "calibration/DisplayScale.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
 

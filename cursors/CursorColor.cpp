@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "cursors/Masks.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/Unit1.h"
+#include "window/Unit1.h"
 #include "ui/Pictures.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/Project1.h"
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtWindow.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Unit1.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 #include "forms/Application.h"
 #include "platform/sim/SimDesktop.h"
 

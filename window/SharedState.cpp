@@ -1,4 +1,4 @@
-#include "app/SharedState.h"
+#include "window/SharedState.h"
 
 #include <algorithm>
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks that every include of the program and its backends points down the layers (or stays
+# in its own folder). Prints each include that runs up or sideways and fails if there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Floors from the top down; folders on one floor must not include each other.
+floors=(
+  "platform/qt platform/win32 platform/sim"
+  "app"
+  "capture calibration ui"
+  "cursors"
+  "settings window"
+  "forms"
+  "platform"
+  "graphics"
+)
+
+floor_of() {
+  local folder=$1 index=0
+  for floor in "${floors[@]}"; do
+    for member in $floor; do [ "$member" = "$folder" ] && { echo "$index"; return; }; done
+    index=$((index + 1))
+  done
+  echo -1
+}
+
+status=0
+for floor in "${floors[@]}"; do
+  for folder in $floor; do
+    [ -d "$folder" ] || continue
+    own=$(floor_of "$folder")
+    while IFS= read -r file; do
+      while IFS= read -r included; do
+        target=$(dirname "$included")
+        [ "$target" = "$folder" ] && continue
+        # A backend's own subfolders (tools, bench) belong to it.
+        case "$target" in "$folder"/*) continue ;; esac
+        theirs=$(floor_of "$target")
+        [ "$theirs" -eq -1 ] && continue  # not a folder of the program (a system header)
+        if [ "$theirs" -le "$own" ]; then
+          echo "$file includes $included: $target is not below $folder"
+          status=1
+        fi
+      done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
+    done < <(find "$folder" -maxdepth 1 -name '*.h' -o -maxdepth 1 -name '*.cpp')
+  done
+done
+[ $status -eq 0 ] && echo "Every include points down the layers."
+exit $status
