@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "forms/Application.h"
 #include "forms/Exceptions.h"
@@ -32,8 +32,9 @@ std::string IntToHex(unsigned value, int digits) {
 }
 
 bool FileExists(const std::string& name) {
-  struct stat info {};
-  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 // Only a file: a folder of the same name is not the program's to remove.
