@@ -1,0 +1,188 @@
+#include "platform/win32/DibPictures.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+std::uint32_t get16(const std::uint8_t* at) { return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8; }
+std::uint32_t get32(const std::uint8_t* at) { return get16(at) | get16(at + 2) << 16; }
+void put16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = std::uint8_t(value);
+  at[1] = std::uint8_t(value >> 8);
+}
+void put32(std::uint8_t* at, std::uint32_t value) {
+  put16(at, value);
+  put16(at + 2, value >> 16);
+}
+
+// Bitmap header fields, by their offsets in the header.
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kUncompressed = 0, kBitFields = 3, kAlphaBitFields = 6;
+
+// One colour channel that a mask picks out of a pixel, scaled to 0 .. 255.
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint32_t top = 0;  // the channel's largest value
+
+  explicit Channel(std::uint32_t channel_mask) : mask(channel_mask) {
+    if (!mask) return;
+    shift = std::countr_zero(mask);
+    top = mask >> shift;
+  }
+  std::uint32_t operator()(std::uint32_t pixel) const {
+    if (!top) return 0;
+    return ((pixel & mask) >> shift) * 255 / top;
+  }
+};
+
+}  // namespace
+
+std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size) {
+  if (!dib || size < kInfoHeaderSize) return std::nullopt;
+  const std::uint32_t header_size = get32(dib);
+  if (header_size < kInfoHeaderSize || header_size > size) return std::nullopt;
+  const auto width = std::int32_t(get32(dib + 4));
+  const auto height_field = std::int32_t(get32(dib + 8));
+  const int bits = int(get16(dib + 14));
+  const std::uint32_t compression = get32(dib + 16);
+  const std::uint32_t colours_used = get32(dib + 32);
+  if (width <= 0 || height_field == 0 || height_field == INT32_MIN) return std::nullopt;
+  const bool top_down = height_field < 0;
+  const std::int64_t height = top_down ? -std::int64_t(height_field) : height_field;
+
+  // The colour masks: inside a larger header, or right after the 40-byte one.
+  std::size_t table_at = header_size;
+  std::uint32_t masks[3] = {0, 0, 0};
+  if (compression == kBitFields || compression == kAlphaBitFields) {
+    if (bits != 16 && bits != 32) return std::nullopt;
+    const std::size_t masks_at = header_size > kInfoHeaderSize ? kInfoHeaderSize : header_size;
+    if (header_size == kInfoHeaderSize) table_at += compression == kAlphaBitFields ? 16 : 12;
+    if (masks_at + 12 > size) return std::nullopt;
+    for (int i = 0; i < 3; ++i) masks[i] = get32(dib + masks_at + 4 * std::size_t(i));
+  } else if (compression == kUncompressed) {
+    if (bits == 16) {
+      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (bits == 32) {
+      masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    } else if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;  // compressed: left to the system
+  }
+
+  // The palette (pictures of up to 8 bits; larger ones may carry one that nobody needs).
+  const std::size_t palette_entries = bits <= 8 ? (colours_used ? colours_used : std::size_t(1) << bits) : colours_used;
+  if (bits <= 8 && palette_entries > (std::size_t(1) << bits)) return std::nullopt;
+  const std::size_t pixels_at = table_at + palette_entries * 4;
+  const std::size_t stride = (std::size_t(width) * std::size_t(bits) + 31) / 32 * 4;
+  if (pixels_at > size || (size - pixels_at) / stride < std::size_t(height)) return std::nullopt;
+  const std::uint8_t* palette = dib + table_at;
+  const std::uint8_t* pixels = dib + pixels_at;
+
+  TBitmap bitmap(width, int(height));
+  bitmap.BitsPerPixel = bits == 24 ? 24 : 32;
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  const bool plain32 = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
+  for (std::int64_t row = 0; row < height; ++row) {
+    const std::uint8_t* from = pixels + std::size_t(row) * stride;
+    std::uint32_t* to = bitmap.ScanLine(int(top_down ? row : height - 1 - row));
+    if (plain32) {
+      std::memcpy(to, from, std::size_t(width) * 4);
+      for (std::int32_t x = 0; x < width; ++x) to[x] |= 0xFF000000u;
+    } else if (bits == 24) {
+      for (std::int32_t x = 0; x < width; ++x, from += 3)
+        to[x] = 0xFF000000u | std::uint32_t(from[2]) << 16 | std::uint32_t(from[1]) << 8 | from[0];
+    } else if (bits == 16 || bits == 32) {
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint32_t pixel = bits == 16 ? get16(from + 2 * std::size_t(x)) : get32(from + 4 * std::size_t(x));
+        to[x] = 0xFF000000u | red(pixel) << 16 | green(pixel) << 8 | blue(pixel);
+      }
+    } else {
+      const int per_byte = 8 / bits;
+      const std::uint32_t index_mask = (1u << bits) - 1;
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint8_t byte = from[x / per_byte];
+        const int shift = 8 - bits * (x % per_byte + 1);
+        const std::size_t index = (byte >> shift) & index_mask;
+        // An index beyond a short palette reads as black, as GDI shows it.
+        const std::uint32_t entry = index < palette_entries ? get32(palette + 4 * index) & 0xFFFFFF : 0;
+        to[x] = 0xFF000000u | entry;
+      }
+    }
+  }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap) {
+  const std::size_t width = std::size_t(bitmap.Width()), height = std::size_t(bitmap.Height());
+  const std::size_t stride = (width * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> dib(kInfoHeaderSize + stride * height, 0);
+  std::uint8_t* header = dib.data();
+  put32(header, kInfoHeaderSize);
+  put32(header + 4, std::uint32_t(width));
+  put32(header + 8, std::uint32_t(height));  // positive: bottom-up
+  put16(header + 12, 1);
+  put16(header + 14, 24);
+  put32(header + 16, kUncompressed);
+  put32(header + 20, std::uint32_t(stride * height));
+  put32(header + 24, 3780);  // 96 dpi in pixels per metre
+  put32(header + 28, 3780);
+  for (std::size_t row = 0; row < height; ++row) {
+    const std::uint32_t* from = bitmap.ScanLine(int(height - 1 - row));
+    std::uint8_t* to = dib.data() + kInfoHeaderSize + row * stride;
+    for (std::size_t x = 0; x < width; ++x, to += 3) {
+      to[0] = std::uint8_t(from[x]);
+      to[1] = std::uint8_t(from[x] >> 8);
+      to[2] = std::uint8_t(from[x] >> 16);
+    }
+  }
+  return dib;
+}
+
+TIcon icon_from_bits(int width, int height, const std::uint32_t* colours, const std::uint8_t* mask, int mask_stride) {
+  TIcon icon(width, height);
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  bool has_alpha = false;
+  for (std::size_t i = 0; i < count && !has_alpha; ++i) has_alpha = (colours[i] >> 24) != 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t colour = colours[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+      if (has_alpha) {
+        icon.SetArgb(x, y, colour);
+        continue;
+      }
+      const bool see_through = mask && (mask[std::size_t(y) * std::size_t(mask_stride) + std::size_t(x) / 8] >> (7 - x % 8) & 1);
+      icon.SetArgb(x, y, see_through ? 0 : 0xFF000000u | (colour & 0xFFFFFF));
+    }
+  return icon;
+}
+
+std::vector<std::uint32_t> premultiplied_words(const TIcon& icon) {
+  std::vector<std::uint32_t> words(std::size_t(icon.Width()) * std::size_t(icon.Height()));
+  for (int y = 0; y < icon.Height(); ++y)
+    for (int x = 0; x < icon.Width(); ++x) {
+      const std::uint32_t argb = icon.Argb(x, y);
+      const std::uint32_t alpha = argb >> 24;
+      std::uint32_t word = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8) word |= ((argb >> shift & 0xFF) * alpha + 127) / 255 << shift;
+      words[std::size_t(y) * std::size_t(icon.Width()) + std::size_t(x)] = word;
+    }
+  return words;
+}
+
+std::vector<std::uint32_t> keyed_premultiplied_words(const TBitmap& bitmap) {
+  std::vector<std::uint32_t> words(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()));
+  const std::uint32_t key = pixel_from_color(bitmap.TransparentColor()) & 0xFFFFFF;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint32_t* from = bitmap.ScanLine(y);
+    std::uint32_t* to = words.data() + std::size_t(y) * std::size_t(bitmap.Width());
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const std::uint32_t rgb = from[x] & 0xFFFFFF;
+      to[x] = rgb == key ? 0 : 0xFF000000u | rgb;
+    }
+  }
+  return words;
+}

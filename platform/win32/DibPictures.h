@@ -1,0 +1,34 @@
+// The program's pictures in the forms Windows exchanges them in: device-independent bitmaps
+// (the clipboard's CF_DIB) and the colour and mask bits of icons and cursors. Plain
+// functions on bytes, so that the tests can feed them every layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "graphics/Bitmap.h"
+
+// A picture from CF_DIB bytes (a bitmap header of 40 bytes or more, the colour masks or the
+// palette, the pixels): 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or with colour
+// masks, rows bottom-up or top-down. The TBitmap stands for 24 bits when the DIB has 24, else
+// for 32. Nothing for a compressed layout (RLE, JPEG, PNG) or bytes that do not hold the whole
+// picture.
+std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size);
+
+// CF_DIB bytes for a picture: a 40-byte header, 24 bits per pixel, rows bottom-up, the layout
+// every Windows program can paste.
+std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap);
+
+// An icon from the bits GetIconInfo gives: the colour words (0xAARRGGBB, rows top-down) and
+// the one-bit mask (1 = see-through; rows top-down, `mask_stride` bytes apart). When any
+// colour word carries alpha, the alpha is the icon's; otherwise the mask decides (opaque or
+// fully see-through).
+TIcon icon_from_bits(int width, int height, const std::uint32_t* colours, const std::uint8_t* mask,
+                     int mask_stride);
+
+// The words of a 32-bit DIB section with premultiplied alpha (AlphaBlend), rows top-down.
+std::vector<std::uint32_t> premultiplied_words(const TIcon& icon);
+// A bitmap's words with its key colour (its bottom-left pixel) see-through, premultiplied.
+std::vector<std::uint32_t> keyed_premultiplied_words(const TBitmap& bitmap);

@@ -1,0 +1,493 @@
+#include "platform/win32/Win32Desktop.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/win32/DibPictures.h"
+#include "platform/win32/IconFile.h"
+#include "platform/win32/MessageBoxDialog.h"
+#include "platform/win32/Win32Window.h"
+
+namespace {
+
+const wchar_t* const kServiceClass = L"VelmorixServices";
+
+// The cursor is drawn onto a black picture of this size, as large as any cursor Windows shows.
+constexpr int kCursorPictureWidth = 50;
+constexpr int kCursorPictureHeight = 100;
+
+// A 32-bit top-down DIB section and a memory DC holding it, released together.
+class DibCanvas {
+ public:
+  DibCanvas(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~DibCanvas() {
+    if (previous_) SelectObject(dc_, previous_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+  }
+  DibCanvas(const DibCanvas&) = delete;
+  DibCanvas& operator=(const DibCanvas&) = delete;
+
+  bool valid() const { return bitmap_ && bits_; }
+  HDC dc() const { return dc_; }
+  // Row after row, top-down; the bytes are blue, green, red, (alpha).
+  std::uint32_t* words() const { return static_cast<std::uint32_t*>(bits_); }
+  std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
+
+ private:
+  int width_, height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+// The screen device context for the time of one read.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+RECT virtual_screen() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// A bitmap handle's picture in 32 bits through GDI, which converts every layout it has.
+std::optional<TBitmap> bitmap_from_handle(HBITMAP handle) {
+  BITMAP description{};
+  if (!GetObjectW(handle, sizeof description, &description) || description.bmWidth <= 0 || description.bmHeight <= 0)
+    return std::nullopt;
+  TBitmap bitmap(description.bmWidth, description.bmHeight);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = description.bmWidth;
+  info.bmiHeader.biHeight = -description.bmHeight;  // top-down, as the TBitmap rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  ScreenDc screen;
+  // The rows of a TBitmap lie one after the other, as the rows of a 32-bit DIB do.
+  if (GetDIBits(screen.get(), handle, 0, UINT(description.bmHeight), bitmap.ScanLine(0), &info, DIB_RGB_COLORS) !=
+      description.bmHeight)
+    return std::nullopt;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::uint32_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  return bitmap;
+}
+
+// A DIB in a layout bitmap_from_dib leaves to the system (RLE, JPEG, PNG), drawn by GDI.
+std::optional<TBitmap> bitmap_from_compressed_dib(const std::uint8_t* dib, std::size_t size) {
+  if (size < sizeof(BITMAPINFOHEADER)) return std::nullopt;
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+  const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return std::nullopt;
+  std::size_t bits_at = header->biSize + header->biClrUsed * sizeof(RGBQUAD);
+  if (header->biBitCount <= 8 && header->biClrUsed == 0) bits_at += (std::size_t(1) << header->biBitCount) * sizeof(RGBQUAD);
+  if (bits_at >= size) return std::nullopt;
+  DibCanvas canvas(width, height);
+  if (!canvas.valid()) return std::nullopt;
+  if (StretchDIBits(canvas.dc(), 0, 0, width, height, 0, 0, width, height, dib + bits_at,
+                    reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY) == 0)
+    return std::nullopt;
+  GdiFlush();
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* from = canvas.words() + std::size_t(y) * std::size_t(width);
+    std::uint32_t* to = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+  }
+  return bitmap;
+}
+
+// An icon handle's picture with its alpha, or with its mask where it has none.
+std::optional<TIcon> icon_from_handle(HICON handle) {
+  ICONINFO info{};
+  if (!GetIconInfo(handle, &info)) return std::nullopt;
+  std::optional<TIcon> icon;
+  BITMAP mask_description{};
+  GetObjectW(info.hbmMask, sizeof mask_description, &mask_description);
+  const int width = mask_description.bmWidth;
+  // A monochrome icon keeps its picture below its mask, in one bitmap of twice the height.
+  const int height = info.hbmColor ? mask_description.bmHeight : mask_description.bmHeight / 2;
+  if (width > 0 && height > 0) {
+    ScreenDc screen;
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[2];
+    } info_mask{};
+    info_mask.header.biSize = sizeof info_mask.header;
+    info_mask.header.biWidth = width;
+    info_mask.header.biHeight = -mask_description.bmHeight;
+    info_mask.header.biPlanes = 1;
+    info_mask.header.biBitCount = 1;
+    info_mask.header.biCompression = BI_RGB;
+    const int mask_stride = (width + 31) / 32 * 4;
+    std::vector<std::uint8_t> mask(std::size_t(mask_stride) * std::size_t(mask_description.bmHeight));
+    GetDIBits(screen.get(), info.hbmMask, 0, UINT(mask_description.bmHeight), mask.data(),
+              reinterpret_cast<BITMAPINFO*>(&info_mask), DIB_RGB_COLORS);
+
+    std::vector<std::uint32_t> colours(std::size_t(width) * std::size_t(height), 0);
+    if (info.hbmColor) {
+      BITMAPINFO info_colour{};
+      info_colour.bmiHeader.biSize = sizeof info_colour.bmiHeader;
+      info_colour.bmiHeader.biWidth = width;
+      info_colour.bmiHeader.biHeight = -height;
+      info_colour.bmiHeader.biPlanes = 1;
+      info_colour.bmiHeader.biBitCount = 32;
+      info_colour.bmiHeader.biCompression = BI_RGB;
+      GetDIBits(screen.get(), info.hbmColor, 0, UINT(height), colours.data(), &info_colour, DIB_RGB_COLORS);
+    } else {
+      // The lower half holds the picture's bits: 1 is white.
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const std::uint8_t byte = mask[std::size_t(y + height) * std::size_t(mask_stride) + std::size_t(x) / 8];
+          if (byte >> (7 - x % 8) & 1) colours[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 0x00FFFFFF;
+        }
+    }
+    icon = icon_from_bits(width, height, colours.data(), mask.data(), mask_stride);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return icon;
+}
+
+std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
+  std::ifstream file(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+Win32Desktop::Win32Desktop(HINSTANCE instance) : instance_(instance) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  WNDCLASSEXW service_class{};
+  service_class.cbSize = sizeof service_class;
+  service_class.lpfnWndProc = &Win32Desktop::service_procedure;
+  service_class.hInstance = instance_;
+  service_class.lpszClassName = kServiceClass;
+  RegisterClassExW(&service_class);
+  service_window_ = CreateWindowExW(0, kServiceClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
+  if (!service_window_) throw std::runtime_error("cannot create the message window");
+  SetWindowLongPtrW(service_window_, GWLP_USERDATA, LONG_PTR(this));
+}
+
+Win32Desktop::~Win32Desktop() {
+  for (std::size_t id = 0; id < timers_.size(); ++id) KillTimer(service_window_, id + 1);
+  if (service_window_) DestroyWindow(service_window_);
+  for (const auto& [key, handle] : fonts_) DeleteObject(handle);
+}
+
+HFONT Win32Desktop::font(const TFont& font) {
+  const auto key = std::make_tuple(font.Name, font.Height, font.Bold, int(font.Charset));
+  const auto found = fonts_.find(key);
+  if (found != fonts_.end()) return found->second;
+  // A negative height asks for the character height in pixels, as the program gives it.
+  HFONT handle = CreateFontW(-std::max(font.Height, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DWORD(font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, wide_from_utf8(font.Name).c_str());
+  fonts_[key] = handle;
+  return handle;
+}
+
+void Win32Desktop::forget_window(Win32Window* window) {
+  if (window_ == window) window_ = nullptr;
+}
+
+LRESULT CALLBACK Win32Desktop::service_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* desktop = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_TIMER && desktop) {
+    const std::size_t index = std::size_t(wparam) - 1;
+    if (index < desktop->timers_.size() && desktop->timers_[index]) {
+      // A copy: the tick may stop this timer or start another one, which may move the slots.
+      const std::function<void()> on_tick = desktop->timers_[index];
+      try {
+        on_tick();
+      } catch (...) {
+        // The tick's own dispatch shows the program's exceptions; nothing may cross Windows' frames.
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LocalDateTime Win32Desktop::local_time() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  // Windows counts the week from Sunday = 0; the program from Sunday = 1.
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, now.wDayOfWeek + 1};
+}
+
+std::int64_t Win32Desktop::milliseconds() { return std::int64_t(GetTickCount64()); }
+
+void Win32Desktop::sleep(int milliseconds) {
+  if (milliseconds > 0) Sleep(DWORD(milliseconds));
+}
+
+int Win32Desktop::start_timer(int interval_ms, std::function<void()> on_tick) {
+  timers_.push_back(std::move(on_tick));
+  const UINT_PTR id = timers_.size();  // ids start at 1
+  SetTimer(service_window_, id, UINT(std::max(interval_ms, 1)), nullptr);
+  return int(id) - 1;
+}
+
+void Win32Desktop::stop_timer(int id) {
+  if (id < 0 || std::size_t(id) >= timers_.size()) return;
+  KillTimer(service_window_, UINT_PTR(id) + 1);
+  timers_[std::size_t(id)] = nullptr;
+}
+
+void Win32Desktop::dispatch(MSG& message) {
+  // The window's own keyboard navigation: [Tab] through the controls in their tab order.
+  if (window_ && window_->handle() && IsDialogMessageW(window_->handle(), &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+void Win32Desktop::run_event_loop() {
+  MSG message;
+  while (!quit_) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;  // WM_QUIT, or no queue to read
+    dispatch(message);
+  }
+  quit_ = true;
+}
+
+void Win32Desktop::process_pending_events() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The end was asked for: it is the main loop's to see.
+      PostQuitMessage(int(message.wParam));
+      return;
+    }
+    dispatch(message);
+  }
+}
+
+void Win32Desktop::request_quit() {
+  if (!quit_) PostQuitMessage(0);
+  quit_ = true;
+}
+
+TPoint Win32Desktop::cursor_position() {
+  POINT point{};
+  // It fails while another desktop is shown (the lock screen): the last position stands.
+  if (GetCursorPos(&point)) last_cursor_ = {point.x, point.y};
+  return last_cursor_;
+}
+
+bool Win32Desktop::alt_down() { return (GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }
+
+TColor Win32Desktop::screen_pixel(int x, int y) {
+  ScreenDc screen;
+  if (!screen.get()) return CLR_INVALID;
+  return TColor(GetPixel(screen.get(), x, y));
+}
+
+void Win32Desktop::screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  colors.assign(std::size_t(width) * std::size_t(height), CLR_INVALID);
+  if (colors.empty()) return;
+  ScreenDc screen;
+  DibCanvas canvas(width, height);
+  if (!screen.get() || !canvas.valid()) return;
+  if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), x, y, SRCCOPY)) return;
+  GdiFlush();
+  const RECT on_screen = virtual_screen();
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      const POINT point{x + column, y + row};
+      if (!PtInRect(&on_screen, point)) continue;
+      const std::size_t index = std::size_t(row) * std::size_t(width) + std::size_t(column);
+      colors[index] = color_from_pixel(canvas.words()[index]);
+    }
+}
+
+TPoint Win32Desktop::screen_origin() {
+  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+}
+
+void Win32Desktop::press_print_screen() { keybd_event(VK_SNAPSHOT, 0, 0, 0); }
+
+std::optional<TIcon> Win32Desktop::current_cursor() {
+  CURSORINFO cursor{};
+  cursor.cbSize = sizeof cursor;  // 24 in a 64-bit program
+  if (!GetCursorInfo(&cursor) || !(cursor.flags & CURSOR_SHOWING) || !cursor.hCursor) return std::nullopt;
+  DibCanvas canvas(kCursorPictureWidth, kCursorPictureHeight);
+  if (!canvas.valid()) return std::nullopt;
+  // Drawn as DrawIcon draws it: at the system's icon size, onto black, its top-left corner
+  // at (0, 0) (no hotspot), inverting parts inverted against the black.
+  DrawIconEx(canvas.dc(), 0, 0, cursor.hCursor, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+  GdiFlush();
+  TIcon picture(kCursorPictureWidth, kCursorPictureHeight);
+  for (int y = 0; y < kCursorPictureHeight; ++y)
+    for (int x = 0; x < kCursorPictureWidth; ++x)
+      picture.SetArgb(x, y, 0xFF000000u | (canvas.words()[std::size_t(y) * kCursorPictureWidth + std::size_t(x)] & 0xFFFFFF));
+  return picture;
+}
+
+bool Win32Desktop::open_clipboard() { return OpenClipboard(service_window_) != FALSE; }
+
+void Win32Desktop::empty_clipboard() { EmptyClipboard(); }
+
+void Win32Desktop::close_clipboard() { CloseClipboard(); }
+
+std::optional<TBitmap> Win32Desktop::clipboard_picture() {
+  if (!OpenClipboard(service_window_)) return std::nullopt;
+  std::optional<TBitmap> picture;
+  if (HANDLE data = GetClipboardData(CF_DIB)) {
+    if (const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(data))) {
+      const std::size_t size = GlobalSize(data);
+      picture = bitmap_from_dib(bytes, size);
+      if (!picture) picture = bitmap_from_compressed_dib(bytes, size);
+      GlobalUnlock(data);
+    }
+  }
+  if (!picture)
+    if (HANDLE handle = GetClipboardData(CF_BITMAP)) picture = bitmap_from_handle(static_cast<HBITMAP>(handle));
+  CloseClipboard();
+  return picture;
+}
+
+bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
+  const std::vector<std::uint8_t> dib = dib_from_bitmap(picture);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+  if (!memory) return false;
+  if (void* target = GlobalLock(memory)) {
+    std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(target));
+    GlobalUnlock(memory);
+  }
+  if (!OpenClipboard(service_window_)) {
+    GlobalFree(memory);
+    return false;
+  }
+  EmptyClipboard();
+  const bool stored = SetClipboardData(CF_DIB, memory) != nullptr;
+  if (!stored) GlobalFree(memory);  // the clipboard owns it only once stored
+  CloseClipboard();
+  return stored;
+}
+
+HWND Win32Desktop::dialog_owner() const {
+  HWND window = window_ ? window_->handle() : nullptr;
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+int Win32Desktop::show_message_box(const MessageBoxRequest& request) {
+  // The boxes speak Japanese in the window's font, whatever the language of Windows.
+  return run_message_box(dialog_owner(), request, font(TFont{}));
+}
+
+std::optional<TColor> Win32Desktop::choose_color(TColor initial) {
+  CHOOSECOLORW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = dialog_owner();
+  dialog.rgbResult = COLORREF(ColorToRGB(initial));
+  dialog.lpCustColors = custom_colors_;
+  // The program's colour dialog: opened with the custom colours shown (the button that would
+  // show them disabled), a help button, solid colours, any colour.
+  dialog.Flags = CC_RGBINIT | CC_FULLOPEN | CC_PREVENTFULLOPEN | CC_SHOWHELP | CC_SOLIDCOLOR | CC_ANYCOLOR;
+  if (!ChooseColorW(&dialog)) return std::nullopt;
+  return TColor(dialog.rgbResult & 0xFFFFFF);
+}
+
+std::optional<std::string> Win32Desktop::choose_open_file(const std::string& filter_name, const std::string& pattern) {
+  // "name\0pattern\0\0", as the dialog reads its filter.
+  std::wstring filter = wide_from_utf8(filter_name);
+  filter += L'\0';
+  filter += wide_from_utf8(pattern);
+  filter += L'\0';
+  std::wstring file(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = dialog_owner();
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = DWORD(file.size());
+  // The program's file dialog: the read-only box hidden, a help button, resizable; the file
+  // need not exist.
+  dialog.Flags = OFN_EXPLORER | OFN_READONLY | OFN_HIDEREADONLY | OFN_SHOWHELP | OFN_ENABLESIZING;
+  // Browsing may move the current directory; the program's files live in the one it started
+  // in, so that one is put back.
+  std::wstring directory(MAX_PATH * 4, L'\0');
+  const DWORD length = GetCurrentDirectoryW(DWORD(directory.size()), directory.data());
+  directory.resize(length < directory.size() ? length : 0);
+  const BOOL chosen = GetOpenFileNameW(&dialog);
+  if (!directory.empty()) SetCurrentDirectoryW(directory.c_str());
+  if (!chosen) return std::nullopt;
+  return utf8_from_wide(file.c_str());
+}
+
+TIcon Win32Desktop::load_icon_file(const std::string& path) {
+  const std::string failure = "アイコンを読み込めません: " + path;
+  // An .ico file holds several pictures of one icon; the largest is the icon's own size.
+  const std::vector<IconFileEntry> entries = icon_file_directory(read_file_bytes(path));
+  const int largest = largest_icon_entry(entries);
+  if (largest < 0) throw std::runtime_error(failure);
+  const IconFileEntry& entry = entries[std::size_t(largest)];
+  auto* handle = static_cast<HICON>(LoadImageW(nullptr, wide_from_utf8(path).c_str(), IMAGE_ICON, entry.width,
+                                               entry.height, LR_LOADFROMFILE));
+  if (!handle) throw std::runtime_error(failure);
+  std::optional<TIcon> icon = icon_from_handle(handle);
+  DestroyIcon(handle);
+  if (!icon) throw std::runtime_error(failure);
+  return std::move(*icon);
+}
+
+std::string Win32Desktop::executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return utf8_from_wide(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+void Win32Desktop::start_new_instance() {
+  // The program's own file, started as the shell starts it: no verb, no parameters, no
+  // directory, so the new instance works in the current directory.
+  const std::wstring path = wide_from_utf8(executable_path());
+  ShellExecuteW(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::unique_ptr<WindowPeer> Win32Desktop::create_window_peer(TForm& form) {
+  auto window = std::make_unique<Win32Window>(*this, form);
+  window_ = window.get();
+  return window;
+}

@@ -1,0 +1,107 @@
+// Win32Desktop: the program's desktop on Windows, on the Win32 API (user32, gdi32, comdlg32,
+// shell32), built with mingw-w64 into one static Velmorix.exe.
+//
+// Checklist of what it implements:
+//  - clock: local time (GetLocalTime), a monotonic clock (GetTickCount64); sleep blocks the
+//    thread (Sleep): no tick and no click meanwhile;
+//  - timers: SetTimer on the backend's own message window; Windows coalesces WM_TIMER by
+//    itself: after a blocking sleep at most one tick is pending, and ticks run in every
+//    nested loop (boxes, dialogs, menus, moving the window, the capture's one round);
+//  - event loop: GetMessage with the window's keyboard navigation (tab order), a PeekMessage
+//    round for the pending events, PostQuitMessage for the end;
+//  - pointer (GetCursorPos) and [Alt] from the global key state (GetAsyncKeyState), which
+//    sees it while another application has the focus;
+//  - screen reads in screen coordinates: one pixel (GetPixel on the screen), a block with one
+//    BitBlt; CLR_INVALID off the screen; the corner of the virtual screen, where the
+//    print-screen picture begins when monitors stand left of or above the main one;
+//  - print-screen: the key press (keybd_event VK_SNAPSHOT, key-down only); Windows puts the
+//    screen on the clipboard;
+//  - clipboard: open, empty, close with the backend's window as owner; the picture read as
+//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows; the result stored as a
+//    24-bit CF_DIB that every program can paste;
+//  - the current cursor (GetCursorInfo, DrawIconEx onto a 50 × 100 black picture);
+//  - the message boxes (MessageBoxDialog), ChooseColorW and GetOpenFileNameW with the
+//    program's options, modal to the window; .ico files through LoadImageW, the largest
+//    picture, with its alpha or its mask;
+//  - the own executable (GetModuleFileNameW) and starting it anew (ShellExecuteW: no verb,
+//    no parameters, no directory).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "forms/Controls.h"
+#include "platform/Desktop.h"
+#include "platform/win32/WindowsApi.h"
+
+class Win32Window;
+
+class Win32Desktop : public Desktop {
+ public:
+  explicit Win32Desktop(HINSTANCE instance);
+  ~Win32Desktop() override;
+  Win32Desktop(const Win32Desktop&) = delete;
+  Win32Desktop& operator=(const Win32Desktop&) = delete;
+
+  HINSTANCE instance() const { return instance_; }
+  // The font of the program's name and pixel height; Windows substitutes a font that is
+  // not installed by one of the same character set. Kept for the whole run.
+  HFONT font(const TFont& font);
+  // The window forgets itself when it is destroyed.
+  void forget_window(Win32Window* window);
+
+  LocalDateTime local_time() override;
+  std::int64_t milliseconds() override;
+  void sleep(int milliseconds) override;
+
+  int start_timer(int interval_ms, std::function<void()> on_tick) override;
+  void stop_timer(int id) override;
+  void run_event_loop() override;
+  void process_pending_events() override;
+  void request_quit() override;
+  bool quit_requested() const override { return quit_; }
+
+  TPoint cursor_position() override;
+  bool alt_down() override;
+  TColor screen_pixel(int x, int y) override;
+  void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
+  TPoint screen_origin() override;
+  void press_print_screen() override;
+  std::optional<TIcon> current_cursor() override;
+
+  bool open_clipboard() override;
+  void empty_clipboard() override;
+  void close_clipboard() override;
+  std::optional<TBitmap> clipboard_picture() override;
+  bool set_clipboard_picture(const TBitmap& picture) override;
+
+  int show_message_box(const MessageBoxRequest& request) override;
+  std::optional<TColor> choose_color(TColor initial) override;
+  std::optional<std::string> choose_open_file(const std::string& filter_name,
+                                              const std::string& pattern) override;
+  TIcon load_icon_file(const std::string& path) override;
+
+  std::string executable_path() override;
+  void start_new_instance() override;
+
+  std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
+
+ private:
+  static LRESULT CALLBACK service_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // Translates and dispatches one message, with the window's keyboard navigation.
+  void dispatch(MSG& message);
+  // The window that boxes and dialogs belong to: the main window while it is shown.
+  HWND dialog_owner() const;
+
+  HINSTANCE instance_;
+  HWND service_window_ = nullptr;  // timers and the clipboard's owner
+  std::vector<std::function<void()>> timers_;  // by id; a stopped timer keeps an empty slot
+  bool quit_ = false;
+  TPoint last_cursor_{};
+  Win32Window* window_ = nullptr;
+  std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts_;
+  COLORREF custom_colors_[16] = {};
+};
