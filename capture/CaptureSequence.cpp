@@ -1,5 +1,6 @@
 #include "capture/CaptureSequence.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,15 +103,23 @@ const AlternateCursor kAlternateCursors[] = {
 
 // The picture's top-left corner lands on the pointer: no hotspot, no scaling. Bitmaps leave
 // out their key colour, icons are drawn with their alpha.
-void draw_alternate_cursor() {
+void draw_alternate_cursor(TPoint at) {
   for (const AlternateCursor& cursor : kAlternateCursors) {
     if (*cursor.choice != 1) continue;
     if (cursor.prepare) cursor.prepare();
-    (Form1->*cursor.picture)->Picture.DrawOn(Form1->Image1->Canvas(), cursor_x, cursor_y);
+    (Form1->*cursor.picture)->Picture.DrawOn(Form1->Image1->Canvas(), at.x, at.y);
   }
 }
 
 TBitmap& screenshot() { return Form1->Image1->Bitmap(); }
+
+// Where the pointer lies in the screen picture. The picture begins at the corner of the whole
+// screen, which lies left of or above (0, 0) when a monitor stands there; the corner comes in
+// the pointer's coordinates and is corrected by the display scale as the pointer is.
+TPoint pointer_in_screenshot() {
+  const TPoint corner = Application->desktop().screen_origin();
+  return {cursor_x - int(std::trunc(corner.x * scale_factor)), cursor_y - int(std::trunc(corner.y * scale_factor))};
+}
 
 // Loads the screen picture, draws the cursor, saves both files and stores the result on
 // the clipboard. Stops at the first step that fails and tells what failed.
@@ -123,9 +132,9 @@ std::optional<std::string> composite_and_save(CaptureKind kind) {
 
   const bool original = kind == CaptureKind::Original;
   if (original)
-    draw_original_cursor();
+    draw_original_cursor(pointer_in_screenshot());
   else
-    draw_alternate_cursor();
+    draw_alternate_cursor(pointer_in_screenshot());
   const char* const with_cursor_file = original ? kOriginalCursorFile : kAlternateCursorFile;
   if (!save_bmp_file(screenshot(), with_cursor_file)) return file_not_saved_message(with_cursor_file);
 

@@ -99,6 +99,10 @@ class Desktop {
   // Reads a width × height block with its top-left corner at (x, y) in one request;
   // points outside the screen read CLR_INVALID. Row after row into `colors`.
   virtual void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) = 0;
+  // Where the top-left corner of the print-screen picture lies, in the coordinates of
+  // cursor_position(): (0, 0) on one monitor, negative when a monitor stands left of or
+  // above the main one (the picture then holds the whole virtual screen).
+  virtual TPoint screen_origin() = 0;
   // The print-screen key: the system puts a picture of the whole screen on the clipboard.
   virtual void press_print_screen() = 0;
   // The current cursor's picture, drawn with its top-left corner at (0, 0); none when hidden.

@@ -59,6 +59,8 @@ class QtDesktop : public Desktop {
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
     x11_.block(x, y, width, height, colors);
   }
+  // The X screen is one picture that begins at (0, 0), however many monitors show it.
+  TPoint screen_origin() override { return {0, 0}; }
   void press_print_screen() override;
   std::optional<TIcon> current_cursor() override { return x11_.cursor_image(); }
 

@@ -107,7 +107,7 @@ void SimDesktop::screen_block(int x, int y, int width, int height, std::vector<T
   colors.resize(std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
   for (int row = 0; row < height; ++row)
     for (int column = 0; column < width; ++column)
-      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = screen.Pixel(x + column, y + row);
+      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = screen_pixel(x + column, y + row);
 }
 
 void SimDesktop::press_print_screen() {
@@ -118,8 +118,8 @@ void SimDesktop::press_print_screen() {
   picture.Transparent = false;
   if (window_visible) {
     const TForm& form = window_->form();
-    picture.Canvas().FillRect({form.Left, form.Top, form.Left + window_->outer_width,
-                               form.Top + window_->outer_height},
+    const int left = form.Left - screen_corner.x, top = form.Top - screen_corner.y;
+    picture.Canvas().FillRect({left, top, left + window_->outer_width, top + window_->outer_height},
                               kWindowInScreenshot);
   }
   clipboard = std::move(picture);

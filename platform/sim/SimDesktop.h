@@ -4,7 +4,8 @@
 //  - a virtual clock that starts at a fixed local date and time; a sleep advances it at once;
 //  - timers with coalesced ticks, run by run_for() and, nested, by process_pending_events()
 //    and by scripted answers of boxes and dialogs;
-//  - a screen that the test paints, the pointer and [Alt] (now or on a time line);
+//  - a screen that the test paints, the pointer and [Alt] (now or on a time line); the
+//    screen picture may begin left of or above (0, 0), as with several monitors;
 //  - print-screen, which puts the screen on the clipboard (the visible window painted in),
 //    or can be made to deliver nothing;
 //  - a clipboard that another program can hold, so that opening it fails;
@@ -42,6 +43,9 @@ class SimDesktop : public Desktop {
   void start_new_process();
 
   TBitmap screen;  // the picture of the whole screen
+  // Where the screen picture's top-left corner lies in screen coordinates: negative when a
+  // monitor stands left of or above the main one.
+  TPoint screen_corner{};
   void set_pointer(int x, int y) { pointer_.set(now_, {x, y}); }
   void set_pointer_at(std::int64_t at_ms, int x, int y) { pointer_.set(at_ms, {x, y}); }
   void set_alt(bool down) { alt_.set(now_, down); }
@@ -95,8 +99,9 @@ class SimDesktop : public Desktop {
   bool quit_requested() const override { return quit_; }
   TPoint cursor_position() override { return pointer_.at(now_); }
   bool alt_down() override { return alt_.at(now_); }
-  TColor screen_pixel(int x, int y) override { return screen.Pixel(x, y); }
+  TColor screen_pixel(int x, int y) override { return screen.Pixel(x - screen_corner.x, y - screen_corner.y); }
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
+  TPoint screen_origin() override { return screen_corner; }
   void press_print_screen() override;
   std::optional<TIcon> current_cursor() override { return cursor; }
   bool open_clipboard() override;

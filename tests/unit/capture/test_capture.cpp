@@ -109,6 +109,48 @@ TEST_F(Capture, DisplayScaleMovesThePictureToThePhysicalPixel) {
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 600, 450, kCursorColor)), "");
 }
 
+// A second monitor left of the main one: the screen picture begins at (-1280, 0) while the
+// pointer counts from the main monitor's corner.
+TEST_F(Capture, WithAMonitorLeftOfTheMainOneThePointerIsPlacedFromThePictureCorner) {
+  desktop.screen = TBitmap(2560, 1024);
+  desktop.screen_corner = {-1280, 0};
+  paint_screen();
+  struct Case {
+    const char* name;
+    TPoint pointer;  // screen coordinates
+    TPoint in_picture;
+  };
+  const Case kCases[] = {
+      {"main monitor", {400, 300}, {1680, 300}},
+      {"left monitor", {-900, 200}, {380, 200}},
+  };
+  const TIcon block = [] {
+    TIcon square(6, 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) square.SetArgb(x, y, 0xFFE0E020);
+    return square;
+  }();
+  desktop.cursor = block;
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    desktop.set_pointer(each.pointer.x, each.pointer.y);
+    choose_alternate(&TForm1::RadioButton13);
+    capture_with_alt();
+    EXPECT_EQ(differences(decoded(kAlternateFile),
+                          screen_with_mask(MaskId::Fill32, each.in_picture.x, each.in_picture.y, kCursorColor)),
+              "");
+    // Single pixels are read in screen coordinates: the swatch shows what lies under the pointer.
+    EXPECT_EQ(form().Label2->Color(), pattern(each.in_picture.x, each.in_picture.y));
+
+    click(*form().Button6);  // the real cursor
+    capture_with_alt();
+    TBitmap expected = desktop.screen;
+    expected.Canvas().FillRect({each.in_picture.x, each.in_picture.y, each.in_picture.x + 6, each.in_picture.y + 6},
+                               RGB(0xE0, 0xE0, 0x20));
+    EXPECT_EQ(differences(decoded("captured_screen_with_original_cursor.bmp"), expected), "");
+  }
+}
+
 TEST_F(Capture, PictureIsCutAtTheRightAndBottomEdgesAndTheFileKeepsTheScreenSize) {
   const TPoint kNearEdges[] = {{1260, 300}, {400, 1000}, {1275, 1020}};
   choose_alternate(&TForm1::RadioButton16);
