@@ -17,6 +17,8 @@ constexpr int kFirstControlId = 1000;  // clear of IDOK and IDCANCEL, which [Ent
 constexpr DWORD kSizeableStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kBorderlessStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr int kGlyphSpacing = 4;  // between a bit button's glyph and its caption
+constexpr int kRadioCircle = 13;  // the classic radio circle
+constexpr int kRadioSpacing = 3;  // between the circle and the caption
 
 RECT rect_of(const TRect& rect) { return {rect.Left, rect.Top, rect.Right, rect.Bottom}; }
 
@@ -211,9 +213,14 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return control_colors(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
-    case WM_DRAWITEM:
-      draw_bit_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (auto* radio = dynamic_cast<TRadioButton*>(control_of(item.hwndItem)))
+        draw_radio_button(item, *radio);
+      else if (auto* button = dynamic_cast<TBitBtn*>(control_of(item.hwndItem)))
+        draw_bit_button(item, *button);
       return TRUE;
+    }
     case WM_ACTIVATE:
       // The focus goes back to the control that had it, as in a dialog.
       if (LOWORD(wparam) == WA_INACTIVE) {
@@ -279,10 +286,11 @@ void Win32Window::controls_created() {
 
 void Win32Window::create_native_control(TControl& control) {
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
-  if (dynamic_cast<TRadioButton*>(&control))
-    style |= BS_RADIOBUTTON;  // not BS_AUTORADIOBUTTON: the form checks and unchecks
-  else if (dynamic_cast<TBitBtn*>(&control))
-    style |= BS_OWNERDRAW;  // a glyph and a caption in the control's own font colour
+  if (dynamic_cast<TRadioButton*>(&control) || dynamic_cast<TBitBtn*>(&control))
+    // Drawn by the window: the caption in the control's own colour (visual styles would draw
+    // a radio button's black on the black window, and no button's in red), a bit button's
+    // glyph; a radio button is checked and unchecked by the form alone, never by a click.
+    style |= BS_OWNERDRAW;
   else if (dynamic_cast<TButton*>(&control))
     style |= BS_PUSHBUTTON | BS_MULTILINE;
   else if (dynamic_cast<TRadioGroup*>(&control))
@@ -294,9 +302,8 @@ void Win32Window::create_native_control(TControl& control) {
   HWND native = CreateWindowExW(0, L"BUTTON", L"", style, control.Left, control.Top, control.Width, control.Height,
                                 window_, HMENU(INT_PTR(id)), desktop_.instance(), nullptr);
   if (!native) return;
-  if (dynamic_cast<TRadioButton*>(&control) || dynamic_cast<TRadioGroup*>(&control))
-    // The classic look draws the caption in the control's own colour on the black window;
-    // visual styles would draw it black.
+  if (dynamic_cast<TRadioGroup*>(&control))
+    // The classic look draws the caption in the control's own colour on the black window.
     SetWindowTheme(native, L"", L"");
   natives_[&control] = native;
   by_id_[id] = &control;
@@ -322,8 +329,6 @@ void Win32Window::update_native_control(TControl& control, HWND native) {
                SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(native, WM_SETFONT, WPARAM(desktop_.font(control.Font())), FALSE);
   SetWindowTextW(native, lines_for_windows(control.Caption()).c_str());
-  if (auto* radio = dynamic_cast<TRadioButton*>(&control))
-    SendMessageW(native, BM_SETCHECK, radio->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
   EnableWindow(native, control.Enabled());
   ShowWindow(native, control.Visible() ? SW_SHOWNA : SW_HIDE);
   InvalidateRect(native, nullptr, TRUE);
@@ -455,9 +460,50 @@ LRESULT Win32Window::control_colors(HDC dc, HWND native) {
   return LRESULT(brush(back));
 }
 
-void Win32Window::draw_bit_button(const DRAWITEMSTRUCT& item) {
-  auto* button = dynamic_cast<TBitBtn*>(control_of(item.hwndItem));
-  if (!button) return;
+void Win32Window::draw_radio_button(const DRAWITEMSTRUCT& item, const TRadioButton& radio) {
+  HDC dc = item.hDC;
+  const RECT rect = item.rcItem;
+  const bool disabled = item.itemState & ODS_DISABLED;
+  const bool pressed = item.itemState & ODS_SELECTED;
+  FillRect(dc, &rect, brush(COLORREF(ColorToRGB(radio.Color()))));
+
+  // The circle at the left, in the middle of the height: the visual style's where one is
+  // active, else the classic one.
+  SIZE circle{kRadioCircle, kRadioCircle};
+  HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON");
+  if (theme) GetThemePartSize(theme, dc, BP_RADIOBUTTON, RBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &circle);
+  const int circle_top = (rect.top + rect.bottom - circle.cy) / 2;
+  RECT place{rect.left, circle_top, rect.left + circle.cx, circle_top + circle.cy};
+  if (theme) {
+    const int state = radio.Checked() ? (disabled ? RBS_CHECKEDDISABLED : pressed ? RBS_CHECKEDPRESSED : RBS_CHECKEDNORMAL)
+                                      : (disabled ? RBS_UNCHECKEDDISABLED : pressed ? RBS_UNCHECKEDPRESSED : RBS_UNCHECKEDNORMAL);
+    DrawThemeBackground(theme, dc, BP_RADIOBUTTON, state, &place, nullptr);
+    CloseThemeData(theme);
+  } else {
+    DrawFrameControl(dc, &place, DFC_BUTTON,
+                     DFCS_BUTTONRADIO | (radio.Checked() ? DFCS_CHECKED : 0) | (disabled ? DFCS_INACTIVE : 0) |
+                         (pressed ? DFCS_PUSHED : 0));
+  }
+
+  const std::wstring caption = lines_for_windows(radio.Caption());
+  if (caption.empty()) return;
+  RECT text{place.right + kRadioSpacing, rect.top, rect.right, rect.bottom};
+  HGDIOBJ previous = SelectObject(dc, desktop_.font(radio.Font()));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : COLORREF(ColorToRGB(radio.Font().Color)));
+  DrawTextW(dc, caption.c_str(), int(caption.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &extent);
+    const int top = (text.top + text.bottom - extent.cy) / 2;
+    RECT focus{text.left - 1, top - 1, std::min<LONG>(text.left + extent.cx + 1, rect.right), top + extent.cy + 1};
+    DrawFocusRect(dc, &focus);
+  }
+  SelectObject(dc, previous);
+}
+
+void Win32Window::draw_bit_button(const DRAWITEMSTRUCT& item, const TBitBtn& bit_button) {
+  const TBitBtn* button = &bit_button;
   HDC dc = item.hDC;
   RECT rect = item.rcItem;
   const bool pressed = item.itemState & ODS_SELECTED;

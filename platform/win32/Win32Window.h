@@ -10,8 +10,9 @@
 //    only where the form says the look changed, so nothing flickers;
 //  - buttons and radio buttons as native child controls at their exact bounds, with their
 //    fonts (by name and pixel height, so that Windows' own font substitution applies),
-//    colours, tab order and the one hint; bitmap buttons drawn by the window (glyph and a
-//    coloured caption); radio buttons without the system's auto-check (the form decides);
+//    colours, tab order and the one hint; bitmap buttons and radio buttons drawn by the
+//    window (glyph, circle, caption in the control's colour); a radio button never checks
+//    itself: the form decides;
 //  - clicks on native controls dispatched to them; presses and releases elsewhere handed
 //    to the form; WM_SYSCOMMAND to the form's message map, and back to the default
 //    handling when the program passes a command on; WM_CLOSE (not from the close box)
@@ -63,7 +64,8 @@ class Win32Window : public WindowPeer {
   void replay(HDC dc, const PaintPicture& step);
   void replay(HDC dc, const PaintLine& step);
   void replay(HDC dc, const PaintText& step);
-  void draw_bit_button(const DRAWITEMSTRUCT& item);
+  void draw_radio_button(const DRAWITEMSTRUCT& item, const TRadioButton& radio);
+  void draw_bit_button(const DRAWITEMSTRUCT& item, const TBitBtn& button);
   LRESULT control_colors(HDC dc, HWND native);
   HBRUSH brush(COLORREF color);
   TControl* control_of(HWND native) const;

@@ -1,6 +1,7 @@
 // The Win32 API for the backend's own files: <windows.h> and the few other system headers,
 // without the macros whose names the program's headers use for the same values (the colour
-// helpers, CLR_INVALID, the system commands, DeleteFile). Include it in place of <windows.h>.
+// helpers, CLR_INVALID, the system commands, DeleteFile, the font character sets). Include it
+// in place of <windows.h>.
 #pragma once
 
 #ifndef NOMINMAX
@@ -15,6 +16,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 #include <uxtheme.h>
+#include <vssym32.h>
 
 #undef RGB
 #undef GetRValue
@@ -22,6 +24,8 @@
 #undef GetBValue
 #undef CLR_INVALID
 #undef DeleteFile
+#undef ANSI_CHARSET
+#undef SHIFTJIS_CHARSET
 #undef WM_SYSCOMMAND
 #undef SC_CLOSE
 #undef SC_MINIMIZE
