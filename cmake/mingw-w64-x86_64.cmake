@@ -3,8 +3,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(VELMORIX_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELMORIX_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${VELMORIX_MINGW_PREFIX}-g++)
+# The POSIX threading flavour: its C++ library has std::mutex and std::thread (GoogleTest needs
+# them); the thread library is linked in statically like the rest.
+set(CMAKE_C_COMPILER ${VELMORIX_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELMORIX_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELMORIX_MINGW_PREFIX}-windres)
 
 # Headers and libraries come from the mingw-w64 tree only; programs (the host tools) from

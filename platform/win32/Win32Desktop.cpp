@@ -273,12 +273,10 @@ void Win32Desktop::dispatch(MSG& message) {
 }
 
 void Win32Desktop::run_event_loop() {
+  if (quit_) return;  // the end was asked for before the loop began
   MSG message;
-  while (!quit_) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0 || got == -1) break;  // WM_QUIT, or no queue to read
-    dispatch(message);
-  }
+  // Until WM_QUIT: the end asked for anywhere, nested rounds included, arrives here.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) dispatch(message);
   quit_ = true;
 }
 

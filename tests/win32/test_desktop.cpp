@@ -1,0 +1,246 @@
+// The Windows desktop's own services: coalesced timer ticks, the end of the loop, screen
+// reads in screen coordinates, the clipboard picture both ways and a clipboard held by
+// another program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Win32Desktop.h"
+
+namespace {
+
+class WindowsDesktop : public ::testing::Test {
+ protected:
+  Win32Desktop desktop{GetModuleHandleW(nullptr)};
+};
+
+TEST_F(WindowsDesktop, TicksMissedDuringASleepComeOnceAndAStoppedTimerNeverTicks) {
+  int ticks = 0;
+  const int timer = desktop.start_timer(300, [&ticks] { ++ticks; });
+  desktop.sleep(1000);  // three intervals and more, with the thread blocked
+  desktop.process_pending_events();
+  EXPECT_EQ(ticks, 1);
+
+  desktop.stop_timer(timer);
+  desktop.sleep(700);
+  desktop.process_pending_events();
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(WindowsDesktop, TheEndAskedForInsideAPendingRoundStillEndsTheMainLoop) {
+  bool asked = false, rescued = false;
+  desktop.start_timer(10, [&] {
+    if (asked) return;
+    asked = true;
+    desktop.request_quit();
+    // The round that runs inside the tick must leave the end to the main loop.
+    desktop.process_pending_events();
+  });
+  // Should the end be lost, this ends the loop instead, so that the test fails rather than hangs.
+  desktop.start_timer(5000, [&] {
+    rescued = true;
+    PostQuitMessage(0);
+  });
+  desktop.run_event_loop();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(rescued) << "the end never reached the main loop";
+  EXPECT_TRUE(desktop.quit_requested());
+}
+
+// A window of four known colours at (100, 120), 40 × 30, above everything.
+class ColouredWindow {
+ public:
+  static constexpr int kLeft = 100, kTop = 120, kWidth = 40, kHeight = 30;
+  static TColor expected(int x, int y) {  // client coordinates
+    if (y < kHeight / 2) return x < kWidth / 2 ? RGB(250, 20, 30) : RGB(10, 240, 50);
+    return x < kWidth / 2 ? RGB(30, 40, 230) : RGB(200, 190, 10);
+  }
+
+  ColouredWindow() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &ColouredWindow::procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"VelmorixTestColours";
+    RegisterClassW(&window_class);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"VelmorixTestColours", L"", WS_POPUP | WS_VISIBLE,
+                              kLeft, kTop, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    UpdateWindow(window_);
+    GdiFlush();
+    // Until the X server shows it.
+    for (int round = 0; round < 100 && !shown(); ++round) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(20);
+    }
+  }
+  ~ColouredWindow() { DestroyWindow(window_); }
+
+ private:
+  bool shown() {
+    HDC screen = GetDC(nullptr);
+    const COLORREF corner = GetPixel(screen, kLeft + kWidth - 1, kTop + kHeight - 1);
+    ReleaseDC(nullptr, screen);
+    return corner == expected(kWidth - 1, kHeight - 1);
+  }
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) SetPixel(dc, x, y, COLORREF(expected(x, y)));
+    EndPaint(window, &paint);
+    return 0;
+  }
+  HWND window_;
+};
+
+TEST_F(WindowsDesktop, APixelAndABlockReadTheSameColoursAtScreenCoordinates) {
+  ColouredWindow window;
+  for (int y = 0; y < ColouredWindow::kHeight; y += 7)
+    for (int x = 0; x < ColouredWindow::kWidth; x += 9)
+      EXPECT_EQ(desktop.screen_pixel(ColouredWindow::kLeft + x, ColouredWindow::kTop + y), ColouredWindow::expected(x, y))
+          << "at " << x << ", " << y;
+
+  // One block across the window's corner, row after row.
+  std::vector<TColor> block;
+  const int left = ColouredWindow::kLeft + 15, top = ColouredWindow::kTop + 10;
+  desktop.screen_block(left, top, 15, 22, block);
+  ASSERT_EQ(block.size(), 15u * 22u);
+  for (int row = 0; row < 22; ++row)
+    for (int column = 0; column < 15; ++column) {
+      const int x = left + column - ColouredWindow::kLeft, y = top + row - ColouredWindow::kTop;
+      const TColor expected = x < ColouredWindow::kWidth && y < ColouredWindow::kHeight
+                                  ? ColouredWindow::expected(x, y)
+                                  : desktop.screen_pixel(left + column, top + row);
+      EXPECT_EQ(block[std::size_t(row) * 15 + std::size_t(column)], expected) << "at " << column << ", " << row;
+    }
+}
+
+TEST_F(WindowsDesktop, PointsOffTheScreenReadAsInvalid) {
+  const TPoint corner = desktop.screen_origin();
+  const int right = corner.x + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  EXPECT_EQ(desktop.screen_pixel(corner.x - 1, corner.y), CLR_INVALID);
+  EXPECT_EQ(desktop.screen_pixel(right, corner.y + 5), CLR_INVALID);
+
+  std::vector<TColor> block;
+  desktop.screen_block(corner.x - 2, corner.y - 1, 5, 3, block);
+  ASSERT_EQ(block.size(), 15u);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 5; ++column) {
+      const bool off = column < 2 || row < 1;
+      const TColor colour = block[std::size_t(row) * 5 + std::size_t(column)];
+      if (off)
+        EXPECT_EQ(colour, CLR_INVALID) << column << ", " << row;
+      else
+        EXPECT_EQ(colour, desktop.screen_pixel(corner.x - 2 + column, corner.y - 1 + row)) << column << ", " << row;
+    }
+}
+
+TBitmap test_picture(int width, int height) {
+  TBitmap picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) picture.SetPixel(x, y, RGB(x * 3, y * 5, (x + y) % 256));
+  return picture;
+}
+
+std::string differences(const TBitmap& actual, const TBitmap& expected) {
+  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
+    return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height());
+  for (int y = 0; y < actual.Height(); ++y)
+    for (int x = 0; x < actual.Width(); ++x)
+      if (actual.Pixel(x, y) != expected.Pixel(x, y))
+        return "differs at " + std::to_string(x) + ", " + std::to_string(y);
+  return "";
+}
+
+TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
+  const TBitmap picture = test_picture(37, 21);
+  ASSERT_TRUE(desktop.set_clipboard_picture(picture));
+  const std::optional<TBitmap> back = desktop.clipboard_picture();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(differences(*back, picture), "");
+
+  // What other programs find: a device-independent bitmap.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  CloseClipboard();
+}
+
+TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture) {
+  // What Windows leaves on print-screen: a CF_BITMAP of the screen.
+  const TBitmap picture = test_picture(40, 25);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 40;
+  info.bmiHeader.biHeight = -25;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(handle);
+  for (int y = 0; y < 25; ++y)
+    std::copy(picture.ScanLine(y), picture.ScanLine(y) + 40, static_cast<std::uint32_t*>(bits) + y * 40);
+  ASSERT_TRUE(desktop.open_clipboard());
+  desktop.empty_clipboard();
+  ASSERT_TRUE(SetClipboardData(CF_BITMAP, handle));
+  desktop.close_clipboard();
+
+  const std::optional<TBitmap> read = desktop.clipboard_picture();
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(differences(*read, picture), "");
+
+  ASSERT_TRUE(desktop.open_clipboard());
+  desktop.empty_clipboard();
+  desktop.close_clipboard();
+  EXPECT_FALSE(desktop.clipboard_picture().has_value());
+}
+
+// Another program holds the clipboard open until told to let go.
+struct Holder {
+  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  static DWORD WINAPI run(void* parameter) {
+    auto* self = static_cast<Holder*>(parameter);
+    const BOOL opened = OpenClipboard(nullptr);
+    SetEvent(self->holding);
+    WaitForSingleObject(self->release, 10000);
+    if (opened) CloseClipboard();
+    return opened ? 0 : 1;
+  }
+};
+
+TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled) {
+  Holder holder;
+  HANDLE thread = CreateThread(nullptr, 0, &Holder::run, &holder, 0, nullptr);
+  ASSERT_TRUE(thread);
+  WaitForSingleObject(holder.holding, 10000);
+
+  EXPECT_FALSE(desktop.open_clipboard());
+  EXPECT_FALSE(desktop.clipboard_picture().has_value());
+  EXPECT_FALSE(desktop.set_clipboard_picture(test_picture(4, 4)));
+
+  SetEvent(holder.release);
+  WaitForSingleObject(thread, 10000);
+  DWORD held = 1;
+  GetExitCodeThread(thread, &held);
+  EXPECT_EQ(held, 0u) << "the other thread could not open the clipboard";
+  CloseHandle(thread);
+  CloseHandle(holder.holding);
+  CloseHandle(holder.release);
+
+  ASSERT_TRUE(desktop.open_clipboard());
+  desktop.close_clipboard();
+}
+
+TEST_F(WindowsDesktop, TheOwnExecutableIsAFullPath) {
+  const std::string path = desktop.executable_path();
+  ASSERT_GT(path.size(), 3u);
+  EXPECT_EQ(path.substr(1, 2), ":\\");
+  EXPECT_EQ(path.substr(path.size() - 4), ".exe");
+  EXPECT_NE(GetFileAttributesW(wide_from_utf8(path).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
