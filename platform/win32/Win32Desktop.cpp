@@ -355,7 +355,10 @@ std::optional<TIcon> Win32Desktop::current_cursor() {
   return picture;
 }
 
-bool Win32Desktop::open_clipboard() { return OpenClipboard(service_window_) != FALSE; }
+// Opened with the desktop window as owner: emptying the clipboard makes that window its owner,
+// so the system's print-screen, which empties it again while this thread sleeps, tells the
+// desktop window and not this blocked thread.
+bool Win32Desktop::open_clipboard() { return OpenClipboard(GetDesktopWindow()) != FALSE; }
 
 void Win32Desktop::empty_clipboard() { EmptyClipboard(); }
 

@@ -16,9 +16,10 @@
 //    print-screen picture begins when monitors stand left of or above the main one;
 //  - print-screen: the key press (keybd_event VK_SNAPSHOT, key-down only); Windows puts the
 //    screen on the clipboard;
-//  - clipboard: open, empty, close with the backend's window as owner; the picture read as
-//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows; the result stored as a
-//    24-bit CF_DIB that every program can paste;
+//  - clipboard: opened and emptied with the desktop window as owner (the print-screen never
+//    waits for this thread); the picture read as CF_DIB (or CF_BITMAP through GDI) straight
+//    into the TBitmap rows; the result stored, owned by the backend's window, as a 24-bit
+//    CF_DIB that every program can paste;
 //  - the current cursor (GetCursorInfo, DrawIconEx onto a 50 × 100 black picture);
 //  - the message boxes (MessageBoxDialog), ChooseColorW and GetOpenFileNameW with the
 //    program's options, modal to the window; .ico files through LoadImageW, the largest

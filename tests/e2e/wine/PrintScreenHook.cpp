@@ -3,10 +3,9 @@
 // VK_SNAPSHOT key-down and copies the whole virtual screen onto the clipboard as a bitmap
 // (CF_BITMAP), as Windows does.
 //
-// Usage: velmorix_print_screen.exe LOG_FILE [LEFT TOP WIDTH HEIGHT]
-// The log gets the line "ready" once the hook is in place and "taken" for each picture. With
-// a rectangle it also shows a grey window there with the arrow cursor: Wine tells a program
-// the current cursor only while the pointer is over one of its windows.
+// Usage: velmorix_print_screen.exe LOG_FILE
+// The log gets the line "ready" once the hook is in place and "taken" for each picture, each
+// with the time (GetTickCount).
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +18,7 @@ const wchar_t* log_path = nullptr;
 
 void log(const char* line) {
   if (FILE* file = _wfopen(log_path, L"a")) {
-    std::fprintf(file, "%s\n", line);
+    std::fprintf(file, "%s %lu\n", line, GetTickCount());
     std::fclose(file);
   }
 }
@@ -61,30 +60,14 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-constexpr COLORREF kUnderPointerGrey = 0x808080;
-
-void show_window_under_pointer(int left, int top, int width, int height) {
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = DefWindowProcW;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = CreateSolidBrush(kUnderPointerGrey);
-  window_class.lpszClassName = L"VelmorixUnderPointer";
-  RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"VelmorixUnderPointer", L"under the pointer", WS_POPUP | WS_VISIBLE,
-                                left, top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  UpdateWindow(window);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2 && argc != 6) {
-    std::fprintf(stderr, "usage: velmorix_print_screen.exe LOG_FILE [LEFT TOP WIDTH HEIGHT]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velmorix_print_screen.exe LOG_FILE\n");
     return 2;
   }
   log_path = argv[1];
-  if (argc == 6) show_window_under_pointer(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);

@@ -1,0 +1,451 @@
+// End to end under Wine: the real Velmorix.exe on a private Xvfb in a throw-away Wine prefix,
+// driven by xdotool, checked through its window, its BMP files, the clipboard and the screen.
+// Wine leaves out Windows' part of the print-screen key; the test fixture velmorix_print_screen
+// plays it (a low-level keyboard hook that copies the screen onto the clipboard).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "XSession.h"
+#include "cursors/Masks.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+const std::string kTitle = " Velmorix.exe";
+constexpr int kLeft = 440, kTop = 163;                  // where the window comes up
+constexpr int kClientWidth = 753, kClientHeight = 309;  // its client area
+const fs::path kWindowsBuild = VELMORIX_WINDOWS_BUILD;
+const fs::path kSession = VELMORIX_WINE_SESSION;
+
+fs::path program_file() { return kWindowsBuild / "Velmorix.exe"; }
+fs::path fixture_file(const std::string& name) { return kWindowsBuild / "tests" / "e2e" / "wine" / (name + ".exe"); }
+
+// Client positions of the controls the tests press.
+struct Spot {
+  int x, y;
+};
+constexpr Spot kAlternateCursorButton{60, 31};  // Button1
+constexpr Spot kColor32Radio{150, 275};         // RadioButton13
+constexpr Spot kScale150Radio{54, 153};         // RadioButton3
+constexpr Spot kCloseButton{25, 215};           // BitBtn3
+constexpr Spot kDisc{16, 75};                   // Image3
+constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
+constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
+constexpr Spot kFillHeading{160, 209};          // Label4 "塗潰し"
+
+QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += rgb(a, x, y) != rgb(b, x, y);
+  return count;
+}
+
+void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+// A path as a Windows program under Wine names it: Wine's drive Z: is the Unix root.
+std::string windows_path(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A Windows program under Wine, started in a working directory on the session's display,
+// its output in a log file.
+class WineProgram {
+ public:
+  WineProgram(const std::vector<std::string>& arguments, const fs::path& directory, const std::string& display,
+              const fs::path& log)
+      : log_(log) {
+    std::vector<std::string> argv{"wine"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+      if (std::string(*entry).rfind("DISPLAY=", 0) != 0) environment.emplace_back(*entry);
+    environment.push_back("DISPLAY=" + display);
+    std::vector<char*> argument_pointers, environment_pointers;
+    for (std::string& text : argv) argument_pointers.push_back(text.data());
+    argument_pointers.push_back(nullptr);
+    for (std::string& text : environment) environment_pointers.push_back(text.data());
+    environment_pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawnp(&pid_, "wine", &actions, nullptr, argument_pointers.data(), environment_pointers.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ < 0) throw std::runtime_error("cannot start wine");
+  }
+  ~WineProgram() {
+    if (running()) kill(pid_, SIGKILL);
+    if (!status_) waitpid(pid_, nullptr, 0);
+  }
+  WineProgram(const WineProgram&) = delete;
+  WineProgram& operator=(const WineProgram&) = delete;
+
+  bool running() {
+    if (status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
+    wait_until([this] { return !running(); }, timeout);
+    return status_;
+  }
+  std::string log() const { return read_text(log_); }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  fs::path log_;
+};
+
+class VelmorixUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"wine", "wineserver"})
+      if (!tool_available(tool)) GTEST_SKIP() << "Wine is not installed (Debian's wine64): the Windows program is not tested";
+    for (const char* tool : {"Xvfb", "xdotool"})
+      if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!fs::exists(program_file()))
+      GTEST_SKIP() << program_file() << " is not built: cmake --preset windows && cmake --build --preset windows";
+    if (!fs::exists(fixture_file("velmorix_print_screen")) || !fs::exists(fixture_file("velmorix_clipboard_to_file")))
+      GTEST_SKIP() << "the Wine test fixtures are not built: cmake --build --preset windows";
+    if (!fs::exists(kSession / "prefix"))
+      GTEST_SKIP() << "no Wine prefix in " << kSession << ": the test step wine_e2e_prefix makes it";
+
+    setenv("WINEPREFIX", (kSession / "prefix").c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    session_ = std::make_unique<XSession>();
+    // Wine's server keeps the display it started with: each test starts a fresh one.
+    end_wine();
+    std::string base = (fs::temp_directory_path() / "velmorix-wine-e2e-XXXXXX").string();
+    base_ = mkdtemp(base.data());
+    work_ = base_ / "work";
+    fs::create_directory(work_);
+  }
+
+  void TearDown() override {
+    if (session_) end_wine();
+    program_.reset();
+    print_screen_.reset();
+    session_.reset();
+    if (!base_.empty()) fs::remove_all(base_);
+  }
+
+  void end_wine() { run_command({"wineserver", "-k"}, session_->display_name()); }
+
+  // The fixture that plays Windows' print-screen.
+  void start_print_screen() {
+    print_screen_ = std::make_unique<WineProgram>(
+        std::vector<std::string>{fixture_file("velmorix_print_screen").string(), windows_path(print_log())}, base_,
+        session_->display_name(), base_ / "print-screen.out");
+    ASSERT_TRUE(wait_until([&] { return read_text(print_log()).find("ready") != std::string::npos; }, 30s))
+        << "the print-screen fixture did not start:\n" << print_screen_->log();
+  }
+  fs::path print_log() const { return base_ / "print-screen.log"; }
+  int pictures_taken() const {
+    std::istringstream lines(read_text(print_log()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.rfind("taken", 0) == 0;
+    return count;
+  }
+
+  // Starts Velmorix.exe in the working directory and waits for its window.
+  void start() {
+    if (!print_screen_) start_print_screen();
+    program_ = std::make_unique<WineProgram>(std::vector<std::string>{program_file().string()}, work_,
+                                             session_->display_name(), base_ / "velmorix.out");
+    ASSERT_TRUE(wait_until([this] { return session_->find_window(kTitle).has_value(); }, 30s))
+        << "no window titled \"" << kTitle << "\"; Wine said:\n" << program_->log();
+    // The first ticks run and the window is painted.
+    sleep_for(1000ms);
+    const WindowInfo shown = window();
+    // Wine draws the frame and the title bar itself: the same width all around, the title bar
+    // on top.
+    border_ = (shown.width - kClientWidth) / 2;
+    top_ = shown.height - kClientHeight - border_;
+  }
+
+  WindowInfo window() { return session_->find_window(kTitle).value_or(WindowInfo{}); }
+  // Where a client point of the window lies on the screen.
+  Spot on_screen(Spot client) {
+    const WindowInfo shown = window();
+    return {shown.x + border_ + client.x, shown.y + top_ + client.y};
+  }
+
+  void click(Spot spot) {
+    ASSERT_TRUE(window().viewable);
+    const Spot at = on_screen(spot);
+    session_->click_at(at.x, at.y);
+    sleep_for(300ms);
+  }
+
+  // A key reaches Wine only while one of its windows has the X focus: the window gets it
+  // first. [Alt] is held across at least one tick, then let go.
+  void hold_alt() {
+    session_->xdotool({"windowfocus", "--sync", std::to_string(window().id)});
+    session_->xdotool({"keydown", "Alt_L"});
+    sleep_for(700ms);
+    session_->xdotool({"keyup", "Alt_L"});
+  }
+
+  // A capture ends with the file written and the window shown again.
+  void wait_for_capture(const std::string& file) {
+    ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / file) && window().viewable; }, 20s))
+        << file << " did not appear; Wine said:\n" << program_->log();
+    sleep_for(300ms);
+  }
+
+  QImage load(const std::string& file) {
+    QImage image(QString::fromStdString((work_ / file).string()));
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The clipboard's picture as another Windows program pastes it.
+  QImage clipboard_picture() {
+    const fs::path file = base_ / "clipboard.bmp";
+    const int status = run_command({"wine", fixture_file("velmorix_clipboard_to_file").string(), windows_path(file)},
+                                   session_->display_name());
+    if (status != 0) return QImage();
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  }
+
+  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
+
+  // The picture with the color_32 fill arrow drawn in white at (x, y): what an alternate
+  // capture with the start-up colour must produce.
+  static QImage with_fill32_at(QImage screen, int x, int y) {
+    for (const MaskPixel& pixel : cursor_mask(MaskId::Fill32).pixels) screen.setPixel(x + pixel.x, y + pixel.y, 0xFFFFFFFFu);
+    return screen;
+  }
+
+  std::unique_ptr<XSession> session_;
+  std::unique_ptr<WineProgram> print_screen_;
+  std::unique_ptr<WineProgram> program_;
+  fs::path base_, work_;
+  int border_ = 0, top_ = 0;
+};
+
+TEST_F(VelmorixUnderWine, WindowComesUpWithItsTitlePlaceAndSizeTheDiscAndTheBlinkingLamp) {
+  start();
+  const WindowInfo shown = window();
+  EXPECT_EQ(session_->window_title(shown.id), kTitle);
+  EXPECT_EQ(shown.x, kLeft);
+  EXPECT_EQ(shown.y, kTop);
+  // The client area is 753 × 309 inside the frame: its top-left pixel is the left panel's
+  // white edge, its bottom-right pixel the black window, and the frame lies just outside.
+  ASSERT_EQ((shown.width - kClientWidth) % 2, 0) << shown.width;
+  ASSERT_GE(border_, 0);
+  ASSERT_GT(top_, border_) << "no title bar";
+  const QImage screen = session_->screen();
+  const Spot origin = on_screen({0, 0});
+  EXPECT_EQ(rgb(screen, origin.x, origin.y), 0xFFFFFFu);
+  EXPECT_EQ(rgb(screen, origin.x + kClientWidth - 1, origin.y + kClientHeight - 1), 0x000000u);
+  EXPECT_NE(rgb(screen, origin.x + kClientWidth - 1, origin.y - 1), 0x000000u) << "the title bar is not right above";
+
+  // The four-colour disc, split by a black cross.
+  const Spot disc = on_screen(kDisc);
+  EXPECT_EQ(rgb(screen, disc.x + 8, disc.y + 8), 0xFFFF00u);
+  EXPECT_EQ(rgb(screen, disc.x + 24, disc.y + 8), 0x00FFFFu);
+  EXPECT_EQ(rgb(screen, disc.x + 8, disc.y + 24), 0x00FF00u);
+  EXPECT_EQ(rgb(screen, disc.x + 24, disc.y + 24), 0xFF0000u);
+  EXPECT_EQ(rgb(screen, disc.x + 16, disc.y + 8), 0x000000u);
+
+  // Original Cursor mode: the lamp above "Original Curor" blinks, the other one stays dark.
+  int lit = 0, dark = 0, other_lit = 0;
+  const Spot lamp = on_screen(kOriginalLamp), other = on_screen(kAlternateLamp);
+  for (int sample = 0; sample < 16; ++sample) {
+    const QImage now = session_->screen();
+    const QRgb colour = rgb(now, lamp.x, lamp.y);
+    if (qGreen(colour) > 200 && qRed(colour) < 160) ++lit;
+    if (colour == 0) ++dark;
+    other_lit += rgb(now, other.x, other.y) != 0;
+    sleep_for(110ms);
+  }
+  EXPECT_GE(lit, 2);
+  EXPECT_GE(dark, 2);
+  EXPECT_EQ(other_lit, 0);
+}
+
+TEST_F(VelmorixUnderWine, JapaneseTextIsDrawnInARealFont) {
+  start();
+  // "塗潰し" at 12 pixels: three full-width characters, 12 pixels apart. Drawn as missing
+  // glyphs they would be three alike boxes; drawn for real, 塗 has many strokes and し few.
+  const QImage screen = session_->screen();
+  const Spot heading = on_screen(kFillHeading);
+  std::vector<std::vector<bool>> cells(3);
+  std::vector<int> ink(3, 0);
+  for (int cell = 0; cell < 3; ++cell)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const QRgb colour = rgb(screen, heading.x + cell * 12 + x, heading.y + y);
+        const bool inked = qRed(colour) > 60 || qGreen(colour) > 60;  // olive on black
+        cells[std::size_t(cell)].push_back(inked);
+        ink[std::size_t(cell)] += inked;
+      }
+  EXPECT_GT(ink[2], 4) << "no text drawn";
+  EXPECT_GT(ink[0], 2 * ink[2]) << "塗 " << ink[0] << " pixels, し " << ink[2];
+  EXPECT_NE(cells[0], cells[1]);
+  EXPECT_NE(cells[1], cells[2]);
+  QImage(screen.copy(window().x, window().y, window().width, window().height))
+      .save(QString::fromStdString((base_ / "window.png").string()));
+}
+
+TEST_F(VelmorixUnderWine, ChoosingColor32WritesItsFile) {
+  start();
+  click(kColor32Radio);
+  ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / "radio13.bin"); }, 3s)) << "the choice was not saved";
+  EXPECT_EQ(read_text(work_ / "radio13.bin"), "13");
+}
+
+TEST_F(VelmorixUnderWine, AlternateCaptureChangesExactlyTheArrowsPixelsAndFillsTheClipboard) {
+  start();
+  click(kColor32Radio);
+  click(kAlternateCursorButton);
+  session_->move_pointer(400, 300);
+  sleep_for(500ms);
+
+  hold_alt();
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+  const QImage raw = load("captured_screen.bmp");
+  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
+  int not_background = 0;
+  for (int y = 0; y < raw.height(); ++y)
+    for (int x = 0; x < raw.width(); ++x) not_background += rgb(raw, x, y) != XSession::background_pixel(x, y);
+  EXPECT_EQ(not_background, 0) << "the window or something else is in the screenshot";
+
+  const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
+  EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, 400, 300)), 0);
+  EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
+  EXPECT_EQ(differing_pixels(clipboard_picture(), composite), 0) << "the clipboard does not hold the result";
+
+  const WindowInfo back = window();
+  EXPECT_EQ(back.x, kLeft);
+  EXPECT_EQ(back.y, kTop);
+  EXPECT_EQ(back.width, 763);
+  EXPECT_EQ(back.height, 343);
+  // [Alt] was let go while the window was hidden: no second capture follows.
+  sleep_for(1500ms);
+  EXPECT_EQ(pictures_taken(), 1) << read_text(print_log()) << "\n" << program_->log();
+}
+
+TEST_F(VelmorixUnderWine, OriginalCaptureDrawsWinesArrowCursorWithoutItsBlack) {
+  start();
+  // Over the program's own window: Wine draws only cursors of the program's own windows (it
+  // cannot draw another program's cursor handle, which Windows can).
+  constexpr int kX = 700, kY = 400;
+  session_->move_pointer(kX, kY);
+  sleep_for(500ms);
+
+  hold_alt();
+  wait_for_capture("captured_screen_with_original_cursor.bmp");
+  const QImage raw = load("captured_screen.bmp");
+  const QImage composite = load("captured_screen_with_original_cursor.bmp");
+  ASSERT_EQ(composite.size(), raw.size());
+  EXPECT_EQ(rgb(raw, kX, kY), XSession::background_pixel(kX, kY)) << "the window is in the screenshot";
+
+  // Wine's arrow, its top-left corner on the pointer, cut to 48 × 48, black left out: white
+  // inside, Wine's outline is not pure black but a near-black grey, which stays. Nothing else
+  // changes.
+  int drawn = 0, white = 0, top = 48, left = 48;
+  for (int y = 0; y < raw.height(); ++y)
+    for (int x = 0; x < raw.width(); ++x) {
+      const QRgb got = rgb(composite, x, y);
+      if (got == rgb(raw, x, y)) continue;
+      ASSERT_TRUE(x >= kX && x < kX + 48 && y >= kY && y < kY + 48) << "drawn outside at " << x << ", " << y;
+      ASSERT_NE(got, 0x000000u) << "black drawn at " << x << ", " << y;
+      ++drawn;
+      white += got == 0xFFFFFFu;
+      top = std::min(top, y - kY);
+      left = std::min(left, x - kX);
+    }
+  EXPECT_GT(white, 30) << "no white arrow drawn (" << drawn << " pixels changed)";
+  EXPECT_LE(top, 1) << "the arrow's tip is not at the pointer";
+  EXPECT_LE(left, 1) << "the arrow's tip is not at the pointer";
+}
+
+TEST_F(VelmorixUnderWine, ScaleOf150AndARestartPlaceTheArrowAt600x450) {
+  start();
+  click(kScale150Radio);
+  click(kColor32Radio);  // after the scale: choosing a scale clears the cursor choice
+  write_file("mutex_sw_0574_0314.bin");
+  click(kCloseButton);
+  EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
+  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+
+  start();
+  click(kAlternateCursorButton);
+  sleep_for(300ms);
+  EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
+  session_->move_pointer(400, 300);
+  sleep_for(500ms);
+  hold_alt();
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+  const QImage raw = load("captured_screen.bmp");
+  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 600, 450)), 0);
+}
+
+TEST_F(VelmorixUnderWine, CloseQuestionEscapeKeepsItRunningEnterEndsIt) {
+  start();
+  write_file("mutex_sw_0574_0314.bin");
+
+  // The close box in Wine's title bar, at its right end.
+  const WindowInfo shown = window();
+  const int title_height = top_ - border_;
+  session_->click_at(shown.x + shown.width - border_ - title_height / 2 - 1, shown.y + border_ + title_height / 2);
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
+  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !session_->find_window("情報"); }, 5s));
+  sleep_for(500ms);
+  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(window().viewable);
+  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+
+  // [Alt]+[F4] asks the same question.
+  session_->xdotool({"windowfocus", "--sync", std::to_string(window().id), "key", "alt+F4"});
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Return"});
+  EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
+  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+}
+
+}  // namespace
