@@ -248,6 +248,7 @@ void Win32Window::set_topmost() {
 
 void Win32Window::set_visible(bool visible) {
   if (!window_) return;
+  if (visible && !tooltip_) add_hints();
   ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
   if (visible) UpdateWindow(window_);
 }
@@ -308,11 +309,18 @@ void Win32Window::create_native_control(TControl& control) {
   natives_[&control] = native;
   by_id_[id] = &control;
 
-  if (control.ShowHint && !control.Hint.empty()) {
+  update_native_control(control, native);
+}
+
+void Win32Window::add_hints() {
+  for (const auto& [control, native] : natives_) {
+    if (!control->ShowHint || control->Hint.empty()) continue;
+    // Made once the window is placed: a tip window is always topmost, and an owned topmost
+    // window made earlier would keep Wine from making this window topmost.
     if (!tooltip_)
       tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, desktop_.instance(), nullptr);
-    std::wstring hint = wide_from_utf8(control.Hint);
+    std::wstring hint = wide_from_utf8(control->Hint);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -321,7 +329,6 @@ void Win32Window::create_native_control(TControl& control) {
     tool.lpszText = hint.data();
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, LPARAM(&tool));
   }
-  update_native_control(control, native);
 }
 
 void Win32Window::update_native_control(TControl& control, HWND native) {

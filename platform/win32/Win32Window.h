@@ -57,6 +57,8 @@ class Win32Window : public WindowPeer {
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
   void create_native_control(TControl& control);
+  // The tips of the controls that show a hint.
+  void add_hints();
   void update_native_control(TControl& control, HWND native);
   void order_by_tab_order();
   void paint();

@@ -18,7 +18,7 @@ set -euo pipefail
 action=${1:?prefix, start, run or stop}
 dir=${2:?the session directory}
 shift 2
-export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$dir/prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
 
 if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
   echo "Wine is not installed: the Windows program cannot be tested here (install wine64)." >&2
