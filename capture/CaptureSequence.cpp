@@ -5,12 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
 #include "capture/OriginalCursor.h"
+#include "cursors/AlternateCursors.h"
 #include "cursors/CursorColor.h"
 #include "forms/Dialogs.h"
 #include "graphics/BmpWriter.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 
@@ -86,26 +87,12 @@ void repaint_memo_arrow() {
   draw_memo_arrow();
 }
 
-struct AlternateCursor {
-  std::int32_t* choice;
-  TImage* TForm1::*picture;
-  void (*prepare)();
-};
-const AlternateCursor kAlternateCursors[] = {
-    {&choice_color_15, &TForm1::Image11, nullptr}, {&choice_color_20, &TForm1::Image5, nullptr},
-    {&choice_color_32, &TForm1::Image2, nullptr},  {&choice_color_48, &TForm1::Image6, nullptr},
-    {&choice_tra_15, &TForm1::Image12, nullptr},   {&choice_tra_20, &TForm1::Image9, nullptr},
-    {&choice_tra_32, &TForm1::Image8, nullptr},    {&choice_tra_48, &TForm1::Image7, nullptr},
-    {&choice_memo, &TForm1::Image16, &repaint_memo_arrow},
-    {&choice_ico, &TForm1::Image4, nullptr},
-};
-
 // The picture's top-left corner lands on the pointer: no hotspot, no scaling. Bitmaps leave
 // out their key colour, icons are drawn with their alpha.
 void draw_alternate_cursor() {
-  for (const AlternateCursor& cursor : kAlternateCursors) {
+  for (const AlternateCursor& cursor : alternate_cursors()) {
     if (*cursor.choice != 1) continue;
-    if (cursor.prepare) cursor.prepare();
+    if (cursor.look == CursorLook::Memo) repaint_memo_arrow();
     (Form1->*cursor.picture)->Picture.DrawOn(Form1->Image1->Canvas(), cursor_x, cursor_y);
   }
 }

@@ -22,8 +22,8 @@
 #include "forms/Application.h"
 #include "forms/Form.h"
 #include "platform/qt/QtConnection.h"
-#include "platform/qt/X11Display.h"
 #include "platform/qt/QtImages.h"
+#include "platform/qt/X11Display.h"
 
 namespace {
 
