@@ -10,6 +10,7 @@
 #include "cursors/CursorColor.h"
 #include "forms/Dialogs.h"
 #include "graphics/BmpWriter.h"
+#include "window/MainWindowSize.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
 
@@ -27,10 +28,6 @@ std::string file_not_saved_message(const std::string& name) {
 const char* const kScreenFile = "captured_screen.bmp";
 const char* const kAlternateCursorFile = "captured_screen_with_alternate_cursor.bmp";
 const char* const kOriginalCursorFile = "captured_screen_with_original_cursor.bmp";
-
-// The window's size after every capture, also when it had been shrunk to a strip.
-constexpr int kWindowWidth = 763;
-constexpr int kWindowHeight = 343;
 
 // Waits, in milliseconds.
 constexpr int kClipboardEmptyWait = 200;
@@ -55,8 +52,8 @@ class CaptureInProgress {
   void show_window() {
     if (window_shown_) return;
     window_shown_ = true;
-    Form1->SetWidth(kWindowWidth);
-    Form1->SetHeight(kWindowHeight);
+    Form1->SetWidth(kWidthAfterCapture);
+    Form1->SetHeight(kHeightAfterCapture);
     Form1->SetVisible(true);
     Form1->SetBorderStyle(BorderStyle::Sizeable);
   }

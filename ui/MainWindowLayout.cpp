@@ -5,6 +5,7 @@
 
 #include "cursors/AlternateCursors.h"
 #include "ui/Pictures.h"
+#include "window/MainWindowSize.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -225,8 +226,8 @@ void apply(const LayoutRow& row, TForm1& form, TControl& control) {
 void build_main_window(TForm1& form) {
   form.Left = 440;
   form.Top = 163;
-  form.ClientWidth = 753;
-  form.ClientHeight = 309;
+  form.ClientWidth = kClientWidth;
+  form.ClientHeight = kClientHeight;
   form.Color = clBlack;
   form.Font = W;
   form.KeyPreview = true;

@@ -25,6 +25,7 @@
 
 #include "forms/Painting.h"
 #include "platform/Desktop.h"
+#include "window/MainWindowSize.h"
 
 class SimWindow;
 
@@ -157,7 +158,8 @@ class SimWindow : public WindowPeer {
   SimWindow(SimDesktop& desktop, TForm& form) : desktop_(desktop), form_(form) {}
   ~SimWindow() override;
 
-  static constexpr TPoint kFrame{10, 34};  // frame and title bar of a sizeable window
+  // The frame and title bar of a sizeable window: the classic one the window was laid out for.
+  static constexpr TPoint kFrame = kClassicFrame;
 
   std::string title;
   bool topmost = false;
