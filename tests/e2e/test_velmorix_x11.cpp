@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -48,6 +50,51 @@ int differing_pixels(const QImage& a, const QImage& b) {
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
+// Sets (or, with nullptr, removes) an environment variable for the programs a test starts.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (before_)
+      setenv(name_, before_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+int lock_files_in(const fs::path& folder) {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    count += entry.path().filename().string().rfind("velmorix-folder-", 0) == 0;
+  return count;
+}
+
+// The newest lock file of this user in /tmp, or an empty path.
+fs::path lock_file_in_tmp() {
+  const std::string prefix = "velmorix-" + std::to_string(geteuid()) + "-folder-";
+  fs::path newest;
+  fs::file_time_type newest_time;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/tmp")) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    const fs::file_time_type time = fs::last_write_time(entry.path());
+    if (newest.empty() || time > newest_time) {
+      newest = entry.path();
+      newest_time = time;
+    }
+  }
+  return newest;
+}
+
 class VelmorixOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,11 +105,17 @@ class VelmorixOnX11 : public ::testing::Test {
     base_ = mkdtemp(base.data());
     work_ = base_ / "work";
     fs::create_directory(work_);
+    // The session's runtime folder, where the program keeps the lock of its working folder.
+    runtime_ = base_ / "runtime";
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    runtime_variable_.emplace("XDG_RUNTIME_DIR", runtime_.c_str());
   }
 
   void TearDown() override {
     program_.reset();
     session_.reset();
+    runtime_variable_.reset();
     if (!base_.empty()) fs::remove_all(base_);
   }
 
@@ -125,7 +178,8 @@ class VelmorixOnX11 : public ::testing::Test {
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<ProgramRun> program_;
-  fs::path base_, work_;
+  fs::path base_, work_, runtime_;
+  std::optional<ScopedVariable> runtime_variable_;
 };
 
 TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp) {
@@ -313,11 +367,13 @@ TEST_F(VelmorixOnX11, CloseRequestAsksFirstNoKeepsItRunningYesEndsIt) {
 
 // A logout sends SIGTERM; SIGHUP and SIGINT come from a terminal. Each ends the program
 // through its normal end, with exit status 0.
+// The folder's lock file lives in the session's runtime folder.
 TEST_F(VelmorixOnX11, SignalsThatEndASessionEndTheProgramNormally) {
   const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
   for (int signal_number : kSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     start();
+    EXPECT_EQ(lock_files_in(runtime_), 1);
     program_->send_signal(signal_number);
     EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
   }
@@ -330,7 +386,7 @@ TEST_F(VelmorixOnX11, SigtermDuringACaptureLetsItFinishAndLeavesNoHalfWrittenFil
   session_->move_pointer(300, 200);
   sleep_for(400ms);
   hold_alt();
-  ASSERT_FALSE(window().viewable) << "no capture is running";
+  ASSERT_TRUE(wait_until([&] { return !window().viewable; }, 3s)) << "no capture is running";
   program_->send_signal(SIGTERM);
   EXPECT_EQ(program_->wait_for_exit(15s), std::optional<int>(0)) << program_->log();
 
@@ -346,9 +402,18 @@ TEST_F(VelmorixOnX11, SigtermDuringACaptureLetsItFinishAndLeavesNoHalfWrittenFil
 }
 
 // One instance per working folder: a second start waits, then says so in a box and ends; the
-// first goes on. Once the first has died, even killed, the folder is free again.
+// first goes on. Once the first has died, even killed, the folder is free again. Without a
+// runtime folder the lock file is the user's own in /tmp.
 TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLetsGo) {
+  const ScopedVariable no_runtime_folder("XDG_RUNTIME_DIR", nullptr);
   start();
+  const fs::path lock_file = lock_file_in_tmp();
+  ASSERT_FALSE(lock_file.empty()) << "no lock file in /tmp";
+  struct stat status;
+  ASSERT_EQ(lstat(lock_file.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_uid, geteuid());
   const unsigned long first_window = window().id;
   ProgramRun second(VELMORIX_EXECUTABLE, work_, session_->display_name(), "second.log");
   ASSERT_TRUE(wait_until([&] { return session_->find_window("Velmorix.exe").has_value(); }, 20s))
@@ -371,6 +436,7 @@ TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLe
       << third.log();
   EXPECT_TRUE(session_->find_window(kTitle).has_value()) << "the killed instance still holds the folder";
   EXPECT_FALSE(session_->find_window("Velmorix.exe").has_value());
+  fs::remove(lock_file);
 }
 
 // The screen grows (xrandr): the swatch reads the colour under the pointer in the new area at
