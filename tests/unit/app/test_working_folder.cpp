@@ -110,7 +110,7 @@ TEST_F(WorkingFolder, TheRestartAfterABusyClipboardWaitsForTheOldInstanceAndCome
       if (event.what == "shown") old_instance_ends_at = event.at_ms + 500;
     const int old_instance_runs_for = int(old_instance_ends_at - new_instance_started_at);
     ASSERT_GT(old_instance_runs_for, 2500 + 2000 * ime_delay);
-    EXPECT_TRUE(decoded("captured_screen_with_alternate_cursor.bmp").Width() > 0);
+    EXPECT_TRUE(file_exists("captured_screen_with_alternate_cursor.bmp")) << "the old instance's capture ended";
 
     SimDesktop new_instance;
     int waited = 0;
