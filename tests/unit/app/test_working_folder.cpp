@@ -116,9 +116,8 @@ TEST_F(WorkingFolder, TheRestartAfterABusyClipboardWaitsForTheOldInstanceAndCome
     int waited = 0;
     new_instance.while_waiting_for_folder = [&](int step) {
       waited += step;
-      if (waited < old_instance_runs_for || !application) return;
-      application.reset();  // the old process ends
-      Form1 = nullptr;
+      if (waited < old_instance_runs_for || !running()) return;
+      end();  // the old process ends
       reset_shared_state();
       desktop.start_new_process();
     };
