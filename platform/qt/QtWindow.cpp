@@ -22,8 +22,8 @@
 #include "forms/Application.h"
 #include "forms/Form.h"
 #include "platform/qt/QtConnection.h"
-#include "platform/qt/X11Display.h"
 #include "platform/qt/QtImages.h"
+#include "platform/qt/X11Display.h"
 
 namespace {
 
@@ -241,8 +241,18 @@ void QtWindow::control_changed(TControl& control) {
 
 void QtWindow::invalidate(const TRect& area) { widget_->update(to_qrect(area)); }
 
+const QtWindow::StandIn& QtWindow::stand_in(const TFont& font) {
+  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+  auto found = stand_ins_.find(key);
+  if (found == stand_ins_.end()) {
+    const QFont qt_font = font_of(font);
+    found = stand_ins_.emplace(key, StandIn{qt_font, QFontMetrics(qt_font)}).first;
+  }
+  return found->second;
+}
+
 TPoint QtWindow::text_extent(const TFont& font, const std::string& line) {
-  const QFontMetrics metrics(font_of(font));
+  const QFontMetrics& metrics = stand_in(font).metrics;
   return {metrics.horizontalAdvance(text_of(line)), metrics.height()};
 }
 
@@ -325,9 +335,9 @@ void QtWindow::replay(QPainter& painter, const QRect&, const PaintLine& step) {
 }
 
 void QtWindow::replay(QPainter& painter, const QRect& area, const PaintText& step) {
-  const QFont font = font_of(step.font);
+  const StandIn& font = stand_in(step.font);
   painter.setClipRect(area.intersected(to_qrect(step.clip)));
-  painter.setFont(font);
+  painter.setFont(font.font);
   painter.setPen(to_qcolor(step.color));
-  painter.drawText(QPoint(step.origin.x, step.origin.y + QFontMetrics(font).ascent()), text_of(step.text));
+  painter.drawText(QPoint(step.origin.x, step.origin.y + font.metrics.ascent()), text_of(step.text));
 }

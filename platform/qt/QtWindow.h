@@ -12,6 +12,8 @@
 //  - show and hide (a hide really unmaps), outer size with the frame, frame extent.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 
@@ -19,13 +21,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 
 #include "forms/Painting.h"
 #include "platform/Desktop.h"
 
 class QAbstractButton;
 class QCloseEvent;
-class QFont;
 class QMouseEvent;
 class QPainter;
 class QRect;
@@ -81,6 +84,13 @@ class QtWindow : public WindowPeer {
   void replay(QPainter& painter, const QRect& area, const PaintLine& step);
   void replay(QPainter& painter, const QRect& area, const PaintText& step);
 
+  // The font that stands in for one of the program's fonts, with its measures, made once.
+  struct StandIn {
+    QFont font;
+    QFontMetrics metrics;
+  };
+  const StandIn& stand_in(const TFont& font);
+
   X11Display& x11_;
   TForm& form_;
   std::function<void()> on_destroyed_;
@@ -90,4 +100,5 @@ class QtWindow : public WindowPeer {
   bool closing_ = false;
   bool frameless_ = false;
   std::optional<TPoint> measured_frame_;
+  std::map<std::tuple<std::string, int, bool>, StandIn> stand_ins_;
 };

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Desktop.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,6 +201,10 @@ Win32Desktop::Win32Desktop(HINSTANCE instance) : instance_(instance) {
 }
 
 Win32Desktop::~Win32Desktop() {
+  if (folder_lock_) {
+    ReleaseMutex(folder_lock_);
+    CloseHandle(folder_lock_);
+  }
   for (std::size_t id = 0; id < timers_.size(); ++id) KillTimer(service_window_, id + 1);
   if (service_window_) DestroyWindow(service_window_);
   for (const auto& [key, handle] : fonts_) DeleteObject(handle);
@@ -485,6 +490,50 @@ void Win32Desktop::start_new_instance() {
   // directory, so the new instance works in the current directory.
   const std::wstring path = wide_from_utf8(executable_path());
   ShellExecuteW(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::wstring working_folder_lock_name(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+  if (error) canonical = folder;
+  // Windows compares file names without regard to case; a backslash may only follow the
+  // name's namespace.
+  std::wstring path = canonical.wstring();
+  CharLowerBuffW(path.data(), DWORD(path.size()));
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  while (path.size() > 3 && path.back() == L'/') path.pop_back();
+  const std::wstring prefix = L"Local\\Velmorix working folder ";
+  if (prefix.size() + path.size() <= MAX_PATH) return prefix + path;
+  // A longer path is named by its FNV-1a hash.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (wchar_t c : path) {
+    hash ^= std::uint64_t(c);
+    hash *= 1099511628211ull;
+  }
+  wchar_t digits[17];
+  swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+  return prefix + digits;
+}
+
+bool Win32Desktop::lock_working_folder(int wait_ms) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return true;  // a folder that cannot be named cannot be claimed either
+  if (folder_lock_) {
+    ReleaseMutex(folder_lock_);
+    CloseHandle(folder_lock_);
+    folder_lock_ = nullptr;
+  }
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, working_folder_lock_name(folder).c_str());
+  if (!mutex) return true;
+  // An abandoned mutex: the instance that held it ended without letting go (it crashed).
+  const DWORD waited = WaitForSingleObject(mutex, DWORD(std::max(wait_ms, 0)));
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    folder_lock_ = mutex;
+    return true;
+  }
+  CloseHandle(mutex);
+  return false;
 }
 
 std::unique_ptr<WindowPeer> Win32Desktop::create_window_peer(TForm& form) {

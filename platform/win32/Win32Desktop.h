@@ -25,10 +25,13 @@
 //    program's options, modal to the window; .ico files through LoadImageW, the largest
 //    picture, with its alpha or its mask;
 //  - the own executable (GetModuleFileNameW) and starting it anew (ShellExecuteW: no verb,
-//    no parameters, no directory).
+//    no parameters, no directory);
+//  - one instance per working folder: a named mutex made from the folder's canonical path,
+//    held until the process ends (Windows lets go of it then, also after a crash).
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -87,6 +90,7 @@ class Win32Desktop : public Desktop {
 
   std::string executable_path() override;
   void start_new_instance() override;
+  bool lock_working_folder(int wait_ms) override;
 
   std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
 
@@ -105,4 +109,9 @@ class Win32Desktop : public Desktop {
   Win32Window* window_ = nullptr;
   std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts_;
   COLORREF custom_colors_[16] = {};
+  HANDLE folder_lock_ = nullptr;  // the working folder's mutex while this process holds it
 };
+
+// The name of the mutex that stands for a working folder: the same for every spelling of
+// the folder (case, "." and "..", links resolved), at most MAX_PATH characters.
+std::wstring working_folder_lock_name(const std::filesystem::path& folder);

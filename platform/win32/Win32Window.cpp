@@ -205,6 +205,13 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       current_command_lparam_ = outer_lparam;
       return 0;
     }
+    case WM_QUERYENDSESSION:
+      return TRUE;  // a logout or shutdown asks nothing of the user
+    case WM_ENDSESSION:
+      // The session ends: the program ends as when closed from the task bar, without a
+      // question; a box that is open closes.
+      if (wparam && Application) Application->EndSession();
+      return 0;
     case WM_CLOSE:
       // Not the close box (that is SC_CLOSE above): another program or the task bar asks the
       // window to close, which it does without a question.

@@ -16,7 +16,8 @@
 //  - clicks on native controls dispatched to them; presses and releases elsewhere handed
 //    to the form; WM_SYSCOMMAND to the form's message map, and back to the default
 //    handling when the program passes a command on; WM_CLOSE (not from the close box)
-//    closes the window without a question;
+//    closes the window without a question; the end of the Windows session
+//    (WM_QUERYENDSESSION, WM_ENDSESSION) ends the program as a logout does;
 //  - show and hide, outer size, border style, frame extent, text extents.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "window/Unit1.h"
 #include "forms/Application.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimulatedRun.h"
 
 class VelmorixTest : public ::testing::Test {
  protected:
@@ -25,6 +26,9 @@ class VelmorixTest : public ::testing::Test {
   // Ends this run and starts the program anew in the same working directory on the same
   // desktop (screen and clipboard stay), as after a restart.
   void restart();
+  // Ends this run: the window and the application are gone, as when the process ends.
+  void end() { run_.end(); }
+  bool running() const { return run_.running(); }
 
   TForm1& form() { return *Form1; }
   SimWindow& window() { return desktop.window(); }
@@ -42,9 +46,7 @@ class VelmorixTest : public ::testing::Test {
   std::string last_box_text() const;
 
   SimDesktop desktop;
-  std::unique_ptr<TApplication> application;
 
  private:
-  std::filesystem::path previous_directory_;
-  std::filesystem::path directory_;
+  SimulatedRun run_{desktop, "velmorix-test-"};
 };
