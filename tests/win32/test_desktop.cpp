@@ -235,6 +235,74 @@ TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled)
   desktop.close_clipboard();
 }
 
+TEST(WorkingFolderLock, EverySpellingOfAFolderNamesOneLockAndAnyLengthFits) {
+  const std::wstring name = working_folder_lock_name(L"C:\\Users\\Aki\\Captures");
+  EXPECT_EQ(working_folder_lock_name(L"c:\\users\\aki\\captures\\"), name);
+  EXPECT_EQ(working_folder_lock_name(L"C:\\Users\\Aki\\Other\\..\\Captures\\.\\"), name);
+  EXPECT_NE(working_folder_lock_name(L"C:\\Users\\Aki\\Captures2"), name);
+  EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos) << "a backslash beyond the namespace";
+
+  const std::wstring deep = L"C:\\" + std::wstring(300, L'a') + L"\\" + std::wstring(300, L'b');
+  const std::wstring long_name = working_folder_lock_name(deep);
+  EXPECT_LE(long_name.size(), std::size_t(MAX_PATH));
+  EXPECT_NE(long_name, working_folder_lock_name(L"C:\\" + std::wstring(300, L'a') + L"\\" + std::wstring(300, L'c')));
+}
+
+// Another instance in a folder: a thread of its own (a mutex belongs to the thread that took
+// it) that claims the current folder and holds it until it is told to end.
+struct OtherInstance {
+  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool claimed = false;
+  HANDLE thread = nullptr;
+
+  OtherInstance() {
+    thread = CreateThread(nullptr, 0, &OtherInstance::run, this, 0, nullptr);
+    WaitForSingleObject(holding, 10000);
+  }
+  // Ends without letting go, as a process that is killed.
+  ~OtherInstance() {
+    SetEvent(end);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(holding);
+    CloseHandle(end);
+  }
+  static DWORD WINAPI run(void* parameter) {
+    auto* self = static_cast<OtherInstance*>(parameter);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, working_folder_lock_name(std::filesystem::current_path()).c_str());
+    self->claimed = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    SetEvent(self->holding);
+    WaitForSingleObject(self->end, 10000);
+    return 0;
+  }
+};
+
+TEST_F(WindowsDesktop, AFolderHeldByAnotherInstanceIsRefusedUntilThatOneEnds) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path base = std::filesystem::temp_directory_path() / "velmorix-lock-test";
+  std::filesystem::create_directories(base / "Held");
+  std::filesystem::create_directories(base / "free");
+
+  std::filesystem::current_path(base / "Held");
+  {
+    OtherInstance other;
+    ASSERT_TRUE(other.claimed);
+    EXPECT_FALSE(desktop.lock_working_folder(300));
+    std::filesystem::current_path(base / "held");  // the same folder, spelled otherwise
+    EXPECT_FALSE(desktop.lock_working_folder(0));
+    std::filesystem::current_path(base / "free");
+    EXPECT_TRUE(desktop.lock_working_folder(0));
+    std::filesystem::current_path(base / "Held");
+  }
+  // The other one ended without letting go: Windows gives the folder to the next.
+  EXPECT_TRUE(desktop.lock_working_folder(5000));
+
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
+}
+
 TEST_F(WindowsDesktop, TheOwnExecutableIsAFullPath) {
   const std::string path = desktop.executable_path();
   ASSERT_GT(path.size(), 3u);

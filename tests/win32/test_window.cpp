@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -243,6 +244,24 @@ TEST_F(ProgramWindow, TheOuterSizeIsWhatTheProgramSets) {
   GetWindowRect(window_, &outer);
   EXPECT_EQ(outer.right - outer.left, 230);
   EXPECT_EQ(outer.bottom - outer.top, std::max(20, GetSystemMetrics(SM_CYMINTRACK)));
+}
+
+TEST_F(ProgramWindow, TheEndOfTheWindowsSessionEndsItWithoutAQuestionAndTouchesNoFile) {
+  std::ofstream("mutex_sw_0574_0314.bin") << "x";
+  EXPECT_EQ(SendMessageW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "the logout was refused";
+  EXPECT_FALSE(Application->Terminated()) << "asked is not ended";
+
+  SendMessageW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_TRUE(Application->SessionEnding());
+  // The main loop ends (should it not, this ends it so that the test fails rather than hangs).
+  bool rescued = false;
+  desktop_.start_timer(5000, [&rescued] {
+    rescued = true;
+    PostQuitMessage(0);
+  });
+  desktop_.run_event_loop();
+  EXPECT_FALSE(rescued) << "the program did not end";
+  EXPECT_TRUE(std::filesystem::exists("mutex_sw_0574_0314.bin"));
 }
 
 }  // namespace
