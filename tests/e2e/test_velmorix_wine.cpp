@@ -448,4 +448,27 @@ TEST_F(VelmorixUnderWine, CloseQuestionEscapeKeepsItRunningEnterEndsIt) {
   EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
 }
 
+TEST_F(VelmorixUnderWine, ASecondInstanceInTheSameFolderSaysSoAndEnds) {
+  start();
+  WineProgram second({program_file().string()}, work_, session_->display_name(), base_ / "second.out");
+  // It waits for the folder a while (a restarted instance's predecessor finishes its capture),
+  // then says that one already runs there; its box has the application's title.
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("Velmorix.exe").has_value(); }, 30s))
+      << "no box; Wine said:\n" << second.log();
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("Velmorix.exe")->id), "key", "Return"});
+  EXPECT_EQ(second.wait_for_exit(10s), std::optional<int>(0)) << second.log();
+  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(window().viewable);
+}
+
+TEST_F(VelmorixUnderWine, TheEndOfTheWindowsSessionEndsItWithoutAQuestion) {
+  start();
+  write_file("mutex_sw_0574_0314.bin");
+  // Wine's own logout: every program gets WM_QUERYENDSESSION and WM_ENDSESSION.
+  EXPECT_EQ(run_command({"wineboot", "--end-session"}, session_->display_name()), 0);
+  EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
+  EXPECT_FALSE(session_->find_window("情報")) << "a question was asked";
+  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin")) << "the file is the close button's and the question's only";
+}
+
 }  // namespace
