@@ -2,6 +2,9 @@
 # Installs the Debian packages that Velmorix needs to build, run and test, when missing.
 # xserver-xephyr: an X server whose screen can grow (Xvfb's cannot), for the end-to-end test
 # of a screen that changes size.
+# The Windows program: g++-mingw-w64-x86-64 builds Velmorix.exe, googletest gives the sources
+# its tests are built from, wine and wine64 run them, fonts-wine has Wine's own fonts (the
+# title bar's buttons).
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,7 @@ packages=(
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot
   xserver-xephyr
+  g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
 )
 
 missing=()

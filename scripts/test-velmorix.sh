@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmorix and runs every test: the behaviour tests on the
-# simulated desktop and the end-to-end tests of the real program on a private X server, then
-# the behaviour tests again in a build with the address and undefined-behaviour sanitizers.
+# Installs what is missing, builds both programs and runs every test: the behaviour tests on
+# the simulated desktop, the Windows backend's own tests under Wine, the end-to-end tests of
+# the Linux program on a private X server and of Velmorix.exe under Wine on one, then the
+# behaviour tests again in a build with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 cmake --preset default
 cmake --build --preset default
+
+# The Windows program, cross-built with mingw-w64; the end-to-end tests of the default preset
+# run this build's Velmorix.exe.
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
+
 ctest --preset default
 
 # The behaviour tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
