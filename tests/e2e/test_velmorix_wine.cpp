@@ -24,6 +24,9 @@
 #include "XSession.h"
 #include "cursors/Masks.h"
 
+// Last: its macros must not reach the headers above.
+#include <X11/Xlib.h>
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -134,9 +137,18 @@ class WineProgram {
   fs::path log_;
 };
 
+// Wine makes and destroys windows of its own all the time: a window that went away between
+// listing the windows and reading its title is no failure (Xlib would end the test).
+int ignore_vanished_windows(Display*, XErrorEvent* error) {
+  if (error->error_code != BadWindow && error->error_code != BadDrawable && error->error_code != BadMatch)
+    ADD_FAILURE() << "X error " << int(error->error_code) << " for request " << int(error->request_code);
+  return 0;
+}
+
 class VelmorixUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
+    XSetErrorHandler(&ignore_vanished_windows);
     for (const char* tool : {"wine", "wineserver"})
       if (!tool_available(tool)) GTEST_SKIP() << "Wine is not installed (Debian's wine64): the Windows program is not tested";
     for (const char* tool : {"Xvfb", "xdotool"})
@@ -459,6 +471,26 @@ TEST_F(VelmorixUnderWine, ASecondInstanceInTheSameFolderSaysSoAndEnds) {
   EXPECT_EQ(second.wait_for_exit(10s), std::optional<int>(0)) << second.log();
   EXPECT_TRUE(program_->running());
   EXPECT_TRUE(window().viewable);
+}
+
+TEST_F(VelmorixUnderWine, AClipboardHeldByAnotherProgramRestartsVelmorixAfterTheCapture) {
+  start();
+  WineProgram holder({fixture_file("velmorix_clipboard_to_file").string(), "--hold", "3"}, base_,
+                     session_->display_name(), base_ / "holder.out");
+  ASSERT_TRUE(wait_until([&] { return read_text(base_ / "holder.out").find("holding") != std::string::npos; }, 20s))
+      << holder.log();
+  hold_alt();
+  // "Press [Alt] again; the clipboard could not be opened", in a box with the program's title.
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("Velmorix.exe").has_value(); }, 10s))
+      << "no box; Wine said:\n" << program_->log();
+  // Answered once the other program has let go, so that the print-screen finds the clipboard.
+  EXPECT_EQ(holder.wait_for_exit(10s), std::optional<int>(0));
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("Velmorix.exe")->id), "key", "Return"});
+  // The capture still runs to its end, then this instance ends and its successor, started
+  // from the program's own file, comes up in the same folder.
+  EXPECT_EQ(program_->wait_for_exit(30s), std::optional<int>(0)) << program_->log();
+  EXPECT_TRUE(wait_until([&] { return window().viewable; }, 30s)) << "no new instance";
+  EXPECT_TRUE(fs::exists(work_ / "captured_screen_with_original_cursor.bmp"));
 }
 
 TEST_F(VelmorixUnderWine, TheEndOfTheWindowsSessionEndsItWithoutAQuestion) {

@@ -264,4 +264,24 @@ TEST_F(ProgramWindow, TheEndOfTheWindowsSessionEndsItWithoutAQuestionAndTouchesN
   EXPECT_TRUE(std::filesystem::exists("mutex_sw_0574_0314.bin"));
 }
 
+TEST_F(ProgramWindow, TheEndOfTheSessionClosesABoxThatIsOpen) {
+  // The session ends while the first-check guidance box is open.
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    SendMessageW(FindWindowW(L"VelmorixWindow", nullptr), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  });
+  SendMessageW(native_of(*Form1->BitBtn1), BM_CLICK, 0, 0);  // returns once the box has gone
+  EXPECT_TRUE(Application->SessionEnding());
+  EXPECT_EQ(dialog_open, 0);
+  EXPECT_FALSE(FindWindowW(L"#32770", L"警告")) << "the box is still open";
+
+  bool rescued = false;
+  desktop_.start_timer(5000, [&rescued] {
+    rescued = true;
+    PostQuitMessage(0);
+  });
+  desktop_.run_event_loop();
+  EXPECT_FALSE(rescued) << "the program did not end";
+}
+
 }  // namespace

@@ -1,15 +1,27 @@
 // Test fixture for the end-to-end tests under Wine, never shipped: writes the clipboard's
-// picture (CF_DIB, as any Windows program would paste it) as a BMP file.
+// picture (CF_DIB, as any Windows program would paste it) as a BMP file, or plays a program
+// that keeps the clipboard open.
 //
 // Usage: velmorix_clipboard_to_file.exe OUTPUT.bmp
-// Exits with 1 when the clipboard holds no picture, 2 when the file cannot be written.
+//        Exits with 1 when the clipboard holds no picture, 2 when the file cannot be written.
+// Usage: velmorix_clipboard_to_file.exe --hold SECONDS
+//        Opens the clipboard, prints "holding" and keeps it open that long.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wcscmp(argv[1], L"--hold") == 0) {
+    if (!OpenClipboard(nullptr)) return 1;
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(DWORD(_wtoi(argv[2])) * 1000);
+    CloseClipboard();
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: velmorix_clipboard_to_file.exe OUTPUT.bmp\n");
+    std::fprintf(stderr, "usage: velmorix_clipboard_to_file.exe OUTPUT.bmp | --hold SECONDS\n");
     return 3;
   }
   if (!OpenClipboard(nullptr)) return 1;
