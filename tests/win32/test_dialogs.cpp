@@ -88,12 +88,19 @@ TEST_F(SystemDialog, TheFileDialogGivesThePathAndLeavesTheWorkingFolderAsItWas) 
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(base / "work");
 
-  const std::wstring chosen_path = (base / "icons" / "pick.ico").wstring();
+  // As a user browses: into the icons' folder first, then the file by its name.
+  static std::wstring folder;
+  folder = (base / "icons").wstring();
   std::wstring filter_shown;
   when_open([&](HWND dialog) {
     filter_shown = text_of(GetDlgItem(dialog, cmb1));
-    SetDlgItemTextW(dialog, GetDlgItem(dialog, cmb13) ? cmb13 : edt1, chosen_path.c_str());
+    SetDlgItemTextW(dialog, GetDlgItem(dialog, cmb13) ? cmb13 : edt1, folder.c_str());
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    SetTimer(dialog, 1, 300, [](HWND dialog, UINT, UINT_PTR timer, DWORD) {
+      KillTimer(dialog, timer);
+      SetDlgItemTextW(dialog, GetDlgItem(dialog, cmb13) ? cmb13 : edt1, L"pick.ico");
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
   });
   const std::optional<std::string> chosen = desktop.choose_open_file("アイコン(*.ico)", "*.ico");
   const std::filesystem::path after = std::filesystem::current_path();
