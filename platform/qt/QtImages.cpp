@@ -1,5 +1,8 @@
 #include "platform/qt/QtImages.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -64,7 +67,22 @@ TIcon to_icon(const QImage& image) {
 
 namespace {
 
-using Buffer = std::unique_ptr<std::uint32_t[]>;
+struct FreeWords {
+  void operator()(std::uint32_t* words) const { std::free(words); }
+};
+using Buffer = std::unique_ptr<std::uint32_t[], FreeWords>;
+
+// A whole-screen buffer in huge pages where the system offers them: its first filling then
+// takes a handful of page faults instead of thousands, and on a virtual machine each fault
+// can cost tens of microseconds. Its pixels are not set.
+Buffer allocate_words(std::size_t words) {
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  const std::size_t bytes = (words * 4 + kHugePage - 1) / kHugePage * kHugePage;
+  auto* memory = static_cast<std::uint32_t*>(std::aligned_alloc(kHugePage, bytes));
+  if (!memory) throw std::bad_alloc();
+  madvise(memory, bytes, MADV_HUGEPAGE);  // only advice: without huge pages it works the same
+  return Buffer(memory);
+}
 
 // The screen picture and the composited picture of a capture: with two buffers kept, capture
 // after capture runs on the same memory.
@@ -118,9 +136,7 @@ QImage PicturePool::take(int width, int height) {
   }
   if (!lease->buffer) {
     try {
-      // Not cleared: every pixel is written by the caller, and clearing would touch the
-      // fresh pages once more.
-      lease->buffer = std::make_unique_for_overwrite<std::uint32_t[]>(lease->words);
+      lease->buffer = allocate_words(lease->words);
     } catch (const std::bad_alloc&) {
       return QImage();
     }

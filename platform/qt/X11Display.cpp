@@ -6,6 +6,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <X11/keysym.h>
 
@@ -176,6 +177,9 @@ class X11Display::SharedScreenImage {
     shmctl(shared->segment_.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
     if (address == reinterpret_cast<void*>(-1)) return nullptr;
     shared->segment_.shmaddr = shared->image_->data = static_cast<char*>(address);
+    // Maps every page at once rather than one page fault at a time at the first grab, which
+    // costs several times more on a virtual machine; only advice, ignored by older kernels.
+    madvise(address, bytes, MADV_POPULATE_WRITE);
     shared->segment_.readOnly = False;
     XErrorTrap trap(display);
     shared->attached_ = XShmAttach(display, &shared->segment_) && !trap.failed();

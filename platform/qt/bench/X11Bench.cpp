@@ -2,12 +2,16 @@
 //
 // It runs the real program on the X11 desktop with two changes: the fixed waits of the
 // capture are skipped (they are the same on every machine), and [Alt] is pressed by the
-// benchmark. It measures, in the program's working directory:
-//  - the tick, with the live complementary preview off and on, and one repaint of the window;
-//  - the whole capture (original and alternate cursor) without its waits: hiding the window,
-//    grabbing the screen, the clipboard, compositing, two BMP files, showing the window;
-//  - `scrot -o -p` writing a BMP of the same screen, as a yardstick.
-// Usage: velmorix_x11_bench [ROUNDS]   (run it in an empty directory; it writes files there)
+// benchmark. In the program's working directory it measures:
+//  - the tick, with the live complementary preview off and on, and repaints of the window;
+//  - the alternate-cursor capture (color_32) without its waits, after two warm-up captures:
+//    the whole capture and each of its steps (medians), and the original-cursor capture;
+//  - `scrot -o -p` writing a BMP of the same screen, as a yardstick, in the same run;
+//  - the resident memory after 20 and after 200 captures.
+// With --first-capture it makes one capture in this fresh process and prints its time only.
+//
+// Usage: velmorix_x11_bench [ROUNDS | --first-capture]
+//        (run it in an empty directory; it writes files there)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,8 +19,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,17 +36,80 @@
 
 namespace {
 
-// The X11 desktop without the capture's fixed waits, with an [Alt] press on request.
+// Moments of one capture, in the order they come.
+enum Mark {
+  kCaptureStart,
+  kGrabStart,
+  kGrabEnd,
+  kPendingStart,
+  kPendingEnd,
+  kReadStart,
+  kReadEnd,
+  kStoreStart,
+  kStoreEnd,
+  kCaptureEnd,
+  kMarkCount
+};
+
+// The steps of one capture, each from one mark to the next one named.
+struct Step {
+  const char* what;
+  Mark from, to;
+};
+constexpr Step kSteps[] = {
+    {"tick, empty the clipboard, hide the window", kCaptureStart, kGrabStart},
+    {"grab the screen onto the clipboard", kGrabStart, kGrabEnd},
+    {"pending events (the nested tick)", kPendingStart, kPendingEnd},
+    {"clipboard picture into Image1", kReadStart, kReadEnd},
+    {"two BMP files and the composite", kReadEnd, kStoreStart},
+    {"composite onto the clipboard", kStoreStart, kStoreEnd},
+    {"show the window", kStoreEnd, kCaptureEnd},
+};
+
+// The X11 desktop without the capture's fixed waits, with an [Alt] press on request, noting
+// when each step of a capture begins and ends.
 class BenchDesktop : public QtDesktop {
  public:
+  BenchDesktop() { clock_.start(); }
+
   void sleep(int milliseconds) override { skipped_ms += milliseconds; }
   bool alt_down() override {
     const bool down = press_alt;
     press_alt = false;  // one press: the ticks nested in the capture see it released
     return down;
   }
+  void press_print_screen() override {
+    mark(kGrabStart);
+    QtDesktop::press_print_screen();
+    mark(kGrabEnd);
+  }
+  void process_pending_events() override {
+    mark(kPendingStart);
+    QtDesktop::process_pending_events();
+    mark(kPendingEnd);
+  }
+  bool clipboard_picture(TBitmap& picture) override {
+    mark(kReadStart);
+    const bool read = QtDesktop::clipboard_picture(picture);
+    mark(kReadEnd);
+    return read;
+  }
+  bool set_clipboard_picture(const TBitmap& picture) override {
+    mark(kStoreStart);
+    const bool stored = QtDesktop::set_clipboard_picture(picture);
+    mark(kStoreEnd);
+    return stored;
+  }
+
+  void mark(Mark which) { marks[which] = clock_.nsecsElapsed(); }
+  double milliseconds_between(Mark from, Mark to) const { return double(marks[to] - marks[from]) / 1e6; }
+
   bool press_alt = false;
   long skipped_ms = 0;
+  std::array<qint64, kMarkCount> marks{};
+
+ private:
+  QElapsedTimer clock_;
 };
 
 double milliseconds_of(const std::function<void()>& work) {
@@ -49,22 +119,71 @@ double milliseconds_of(const std::function<void()>& work) {
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 struct Figures {
   double median, minimum;
 };
 Figures measure(int rounds, const std::function<void()>& work) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) times.push_back(milliseconds_of(work));
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.front()};
+  return {median(times), *std::min_element(times.begin(), times.end())};
 }
 
 void report(const char* what, const Figures& figures) {
   std::printf("%-52s median %8.3f ms   best %8.3f ms\n", what, figures.median, figures.minimum);
 }
 
+double resident_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
+
+void tick() {
+  Application->Dispatch([] { Form1->Timer1Timer(Form1->Timer1); });
+}
+
+// Chooses color_32 and Alternate Cursor mode, as a user would before capturing.
+void choose_alternate_color32() {
+  Form1->RadioButton13->SetChecked(true);
+  Form1->Button1Click(Form1->Button1);
+}
+
+class Captures {
+ public:
+  explicit Captures(BenchDesktop& desktop) : desktop_(desktop) {}
+
+  // One capture as [Alt] at a tick starts it; its time in milliseconds.
+  double capture() {
+    desktop_.mark(kCaptureStart);
+    desktop_.press_alt = true;
+    tick();
+    desktop_.mark(kCaptureEnd);
+    ++count_;
+    return desktop_.milliseconds_between(kCaptureStart, kCaptureEnd);
+  }
+  int count() const { return count_; }
+
+ private:
+  BenchDesktop& desktop_;
+  int count_ = 0;
+};
+
+void measure_first_capture(BenchDesktop& desktop) {
+  choose_alternate_color32();
+  Captures captures(desktop);
+  std::printf("first capture %.3f ms\n", captures.capture());
+  for (const Step& step : kSteps)
+    std::printf("  %-46s %8.3f ms\n", step.what, desktop.milliseconds_between(step.from, step.to));
+}
+
 void run_benchmarks(BenchDesktop& desktop, int rounds) {
-  auto tick = [] { Application->Dispatch([] { Form1->Timer1Timer(Form1->Timer1); }); };
   QWidget* window = desktop.window()->widget();
 
   comp15_enabled = 0;
@@ -74,25 +193,55 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
   comp15_enabled = 0;
   report("repaint of the whole window", measure(rounds * 5, [&] { window->repaint(); }));
 
-  auto capture = [&] {
-    desktop.press_alt = true;
-    tick();
-  };
-  const Figures original = measure(rounds, capture);
-  report("original-cursor capture without its waits", original);
+  Captures captures(desktop);
+  const Figures original = measure(rounds, [&] { captures.capture(); });
 
-  Form1->RadioButton13->SetChecked(true);  // color_32
-  Form1->Button1Click(Form1->Button1);      // Alternate Cursor mode
+  choose_alternate_color32();
+  captures.capture();  // two warm-up captures of this kind
+  captures.capture();
   const long skipped_before = desktop.skipped_ms;
-  const Figures alternate = measure(rounds, capture);
+  std::vector<double> totals;
+  std::vector<std::vector<double>> steps(std::size(kSteps));
+  for (int round = 0; round < rounds; ++round) {
+    totals.push_back(captures.capture());
+    for (std::size_t step = 0; step < std::size(kSteps); ++step)
+      steps[step].push_back(desktop.milliseconds_between(kSteps[step].from, kSteps[step].to));
+  }
   const long skipped_each = (desktop.skipped_ms - skipped_before) / rounds;
-  report("alternate-cursor capture without its waits", alternate);
-  Form1->Button6Click(Form1->Button6);
+  const Figures alternate{median(totals), *std::min_element(totals.begin(), totals.end())};
 
   const Figures scrot = measure(rounds, [] { QProcess::execute("scrot", {"-o", "-p", "scrot.bmp"}); });
+
+  std::printf("\n");
+  report("original-cursor capture without its waits", original);
+  report("steady-state capture without its waits", alternate);
   report("scrot -o -p scrot.bmp", scrot);
-  std::printf("alternate capture / scrot: %.2f (medians)\n", alternate.median / scrot.median);
-  std::printf("fixed waits skipped in each alternate capture: %ld ms\n", skipped_each);
+  std::printf("steady-state capture / scrot: %.2f (medians)\n", alternate.median / scrot.median);
+  std::printf("fixed waits skipped in each capture: %ld ms\n", skipped_each);
+
+  std::printf("\nsteps of one steady-state capture (medians of %d):\n", rounds);
+  for (std::size_t step = 0; step < std::size(kSteps); ++step)
+    std::printf("  %-46s %8.3f ms\n", kSteps[step].what, median(steps[step]));
+  const Figures composite = measure(rounds, [] {
+    Form1->Image2->Picture.DrawOn(Form1->Image1->Canvas(), cursor_x, cursor_y);
+  });
+  std::printf("  %-46s %8.3f ms\n", "  of which the composite (color_32, drawn alone)", composite.median);
+
+  // The window shows the new picture reduced: the first repaint after a capture prepares it.
+  std::vector<double> repaints;
+  for (int round = 0; round < rounds; ++round) {
+    captures.capture();
+    repaints.push_back(milliseconds_of([&] { window->repaint(); }));
+  }
+  std::printf("  %-46s %8.3f ms\n", "repaint after a capture (Image1 prepared anew)", median(repaints));
+
+  std::printf("\n");
+  while (captures.count() < 20) captures.capture();
+  const double after_20 = resident_mib();
+  while (captures.count() < 200) captures.capture();
+  const double after_200 = resident_mib();
+  std::printf("resident memory after  20 captures: %8.1f MiB\n", after_20);
+  std::printf("resident memory after 200 captures: %8.1f MiB (%+.2f MiB)\n", after_200, after_200 - after_20);
 }
 
 }  // namespace
@@ -103,13 +252,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmorix_x11_bench: no X display\n");
     return 1;
   }
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const bool first_only = argc > 1 && std::strcmp(argv[1], "--first-capture") == 0;
+  const int rounds = !first_only && argc > 1 ? std::max(7, std::atoi(argv[1])) : 9;
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   BenchDesktop desktop;
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
-    run_benchmarks(desktop, rounds);
+    if (first_only)
+      measure_first_capture(desktop);
+    else
+      run_benchmarks(desktop, rounds);
     Application->Terminate();
   });
   return Project1(desktop);
