@@ -1,11 +1,11 @@
 #include "window/Unit1.h"
 
-#include "window/SharedState.h"
 #include "calibration/DisplayScale.h"
 #include "calibration/Workarounds.h"
 #include "cursors/CursorChoice.h"
 #include "cursors/CursorColor.h"
 #include "ui/MainWindowLayout.h"
+#include "window/SharedState.h"
 
 TForm1* Form1 = nullptr;
 

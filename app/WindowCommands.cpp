@@ -1,7 +1,7 @@
 // Ending the program and the window commands outside the capture work.
-#include "window/Unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
+#include "window/Unit1.h"
 
 namespace {
 

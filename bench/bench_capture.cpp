@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BenchProgram.h"
-#include "window/SharedState.h"
 #include "capture/CaptureSequence.h"
 #include "graphics/BmpWriter.h"
+#include "window/SharedState.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 // and picks the scale with which the swatch shows the colour under the pointer.
 #include "calibration/DisplayScale.h"
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
+#include "cursors/AlternateCursors.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 

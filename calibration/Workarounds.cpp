@@ -3,11 +3,11 @@
 // complementary preview, which reads 164 screen pixels at every tick.
 #include "calibration/Workarounds.h"
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
 #include "capture/OriginalCursor.h"
+#include "cursors/AlternateCursors.h"
 #include "cursors/CursorColor.h"
 #include "forms/Dialogs.h"
 #include "graphics/BmpWriter.h"
+#include "window/MainWindowSize.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 
@@ -25,10 +27,6 @@ std::string file_not_saved_message(const std::string& name) {
 const char* const kScreenFile = "captured_screen.bmp";
 const char* const kAlternateCursorFile = "captured_screen_with_alternate_cursor.bmp";
 const char* const kOriginalCursorFile = "captured_screen_with_original_cursor.bmp";
-
-// The window's size after every capture, also when it had been shrunk to a strip.
-constexpr int kWindowWidth = 763;
-constexpr int kWindowHeight = 343;
 
 // Waits, in milliseconds.
 constexpr int kClipboardEmptyWait = 200;
@@ -53,8 +51,8 @@ class CaptureInProgress {
   void show_window() {
     if (window_shown_) return;
     window_shown_ = true;
-    Form1->SetWidth(kWindowWidth);
-    Form1->SetHeight(kWindowHeight);
+    Form1->SetWidth(kWidthAfterCapture);
+    Form1->SetHeight(kHeightAfterCapture);
     Form1->SetVisible(true);
     Form1->SetBorderStyle(BorderStyle::Sizeable);
   }
@@ -85,26 +83,12 @@ void repaint_memo_arrow() {
   draw_memo_arrow();
 }
 
-struct AlternateCursor {
-  std::int32_t* choice;
-  TImage* TForm1::*picture;
-  void (*prepare)();
-};
-const AlternateCursor kAlternateCursors[] = {
-    {&choice_color_15, &TForm1::Image11, nullptr}, {&choice_color_20, &TForm1::Image5, nullptr},
-    {&choice_color_32, &TForm1::Image2, nullptr},  {&choice_color_48, &TForm1::Image6, nullptr},
-    {&choice_tra_15, &TForm1::Image12, nullptr},   {&choice_tra_20, &TForm1::Image9, nullptr},
-    {&choice_tra_32, &TForm1::Image8, nullptr},    {&choice_tra_48, &TForm1::Image7, nullptr},
-    {&choice_memo, &TForm1::Image16, &repaint_memo_arrow},
-    {&choice_ico, &TForm1::Image4, nullptr},
-};
-
 // The picture's top-left corner lands on the pointer: no hotspot, no scaling. Bitmaps leave
 // out their key colour, icons are drawn with their alpha.
 void draw_alternate_cursor() {
-  for (const AlternateCursor& cursor : kAlternateCursors) {
+  for (const AlternateCursor& cursor : alternate_cursors()) {
     if (*cursor.choice != 1) continue;
-    if (cursor.prepare) cursor.prepare();
+    if (cursor.look == CursorLook::Memo) repaint_memo_arrow();
     (Form1->*cursor.picture)->Picture.DrawOn(Form1->Image1->Canvas(), cursor_x, cursor_y);
   }
 }

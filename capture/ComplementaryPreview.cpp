@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "cursors/Masks.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
-#include "cursors/Masks.h"
 
 namespace {
 

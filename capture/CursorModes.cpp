@@ -1,8 +1,9 @@
 // The two capture modes: the real cursor (Button6 "Original Curor") or the picture the user
 // chose (Button1 "Alternate Cursor"). The lamp above the button of the current mode blinks.
+#include "cursors/AlternateCursors.h"
+#include "forms/Dialogs.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
-#include "forms/Dialogs.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
+#include "cursors/AlternateCursors.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -3,37 +3,26 @@
 #include "cursors/CursorChoice.h"
 
 #include <string>
+#include <vector>
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
+#include "cursors/AlternateCursors.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 
-// The picture choices that have a file, in the order in which files are deleted and
-// restored; the last existing one wins at start-up.
-struct Choice {
-  int number;  // the radio button's number, also in the file's name and content
-  std::int32_t* flag;
-  TRadioButton* TForm1::*button;
-};
-const Choice kChoices[] = {
-    {7, &choice_color_15, &TForm1::RadioButton7},   {10, &choice_color_20, &TForm1::RadioButton10},
-    {13, &choice_color_32, &TForm1::RadioButton13}, {16, &choice_color_48, &TForm1::RadioButton16},
-    {8, &choice_tra_15, &TForm1::RadioButton8},     {11, &choice_tra_20, &TForm1::RadioButton11},
-    {14, &choice_tra_32, &TForm1::RadioButton14},   {17, &choice_tra_48, &TForm1::RadioButton17},
-    {20, &choice_memo, &TForm1::RadioButton20},
-};
-
 std::string choice_file(int n) { return "radio" + std::to_string(n) + ".bin"; }
 
-void select_picture_choice(int n) {
+// What checking the radio button of a picture cursor does: only its flag is 1, and only its
+// choice file is left.
+void choose_picture_cursor(TRadioButton* TForm1::*button) {
+  const AlternateCursor& cursor = cursor_chosen_by(button);
   clear_cursor_choice_flags();
-  for (const Choice& choice : kChoices)
-    if (choice.number == n) *choice.flag = 1;
-  write_choice_file(n);
-  delete_choice_files(n);
+  *cursor.choice = 1;
+  write_choice_file(cursor.choice_file);
+  delete_choice_files(cursor.choice_file);
   Form1->Image4->SetVisible(false);
 }
 
@@ -49,25 +38,28 @@ void refuse_complementary_choice(TRadioButton* button) {
 void write_choice_file(int n) { write_setting_number(choice_file(n), n); }
 
 void delete_choice_files(int n) {
-  for (const Choice& choice : kChoices)
-    if (choice.number != n && FileExists(choice_file(choice.number))) DeleteFile(choice_file(choice.number));
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.choice_file != 0 && cursor.choice_file != n && FileExists(choice_file(cursor.choice_file)))
+      DeleteFile(choice_file(cursor.choice_file));
 }
 
+// Every file is looked at before any button is checked: checking one deletes the others' files.
 void restore_cursor_choice() {
-  bool saved[std::size(kChoices)];
-  for (std::size_t i = 0; i < std::size(kChoices); ++i) saved[i] = FileExists(choice_file(kChoices[i].number));
-  for (std::size_t i = 0; i < std::size(kChoices); ++i) (Form1->*kChoices[i].button)->SetChecked(saved[i]);
+  std::vector<const AlternateCursor*> saved;
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.choice_file != 0 && FileExists(choice_file(cursor.choice_file))) saved.push_back(&cursor);
+  for (const AlternateCursor* cursor : saved) (Form1->*cursor->button)->SetChecked(true);
 }
 
-void TForm1::RadioButton7Click(TObject*) { select_picture_choice(7); }
-void TForm1::RadioButton10Click(TObject*) { select_picture_choice(10); }
-void TForm1::RadioButton13Click(TObject*) { select_picture_choice(13); }
-void TForm1::RadioButton16Click(TObject*) { select_picture_choice(16); }
-void TForm1::RadioButton8Click(TObject*) { select_picture_choice(8); }
-void TForm1::RadioButton11Click(TObject*) { select_picture_choice(11); }
-void TForm1::RadioButton14Click(TObject*) { select_picture_choice(14); }
-void TForm1::RadioButton17Click(TObject*) { select_picture_choice(17); }
-void TForm1::RadioButton20Click(TObject*) { select_picture_choice(20); }
+void TForm1::RadioButton7Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton7); }
+void TForm1::RadioButton10Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton10); }
+void TForm1::RadioButton13Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton13); }
+void TForm1::RadioButton16Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton16); }
+void TForm1::RadioButton8Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton8); }
+void TForm1::RadioButton11Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton11); }
+void TForm1::RadioButton14Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton14); }
+void TForm1::RadioButton17Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton17); }
+void TForm1::RadioButton20Click(TObject*) { choose_picture_cursor(&TForm1::RadioButton20); }
 
 void TForm1::RadioButton9Click(TObject*) { refuse_complementary_choice(RadioButton9); }
 void TForm1::RadioButton12Click(TObject*) { refuse_complementary_choice(RadioButton12); }

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "window/SharedState.h"
-#include "window/Unit1.h"
+#include "cursors/AlternateCursors.h"
 #include "cursors/Masks.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
+#include "window/SharedState.h"
+#include "window/Unit1.h"
 
 namespace {
 
@@ -21,19 +22,6 @@ const char* const kBlueFile = "image2_Hex_B_sw_0574_0207.bin";
 
 // Black is the key colour of every cursor picture, so a cursor is never painted in it.
 constexpr TColor kNearBlack = 0x00000001;
-
-struct CursorPicture {
-  TImage* TForm1::*image;
-  MaskId mask;
-};
-const CursorPicture kFillPictures[] = {
-    {&TForm1::Image11, MaskId::Fill15}, {&TForm1::Image5, MaskId::Fill20},
-    {&TForm1::Image2, MaskId::Fill32},  {&TForm1::Image6, MaskId::Fill48},
-};
-const CursorPicture kOutlinePictures[] = {
-    {&TForm1::Image12, MaskId::Outline15}, {&TForm1::Image9, MaskId::Outline20},
-    {&TForm1::Image8, MaskId::Outline32},  {&TForm1::Image7, MaskId::Outline48},
-};
 
 TColor current_color() { return Form1->ColorDialog1->Color; }
 
@@ -48,18 +36,22 @@ int read_component(const char* name) {
 }  // namespace
 
 void paint_cursor_pictures(TColor old_color) {
-  for (const CursorPicture& picture : kFillPictures) {
-    TBitmap& bitmap = (Form1->*picture.image)->Bitmap();
-    for (int y = 0; y < bitmap.Height(); ++y)
-      for (int x = 0; x < bitmap.Width(); ++x)
-        if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
+  for (const AlternateCursor& cursor : alternate_cursors()) {
+    TImage& image = *(Form1->*cursor.picture);
+    if (cursor.look == CursorLook::Fill) {
+      TBitmap& bitmap = image.Bitmap();
+      for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+          if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
+    }
+    if (cursor.look == CursorLook::Outline) paint_mask(image.Bitmap(), cursor_mask(*cursor.mask), current_color());
   }
-  for (const CursorPicture& picture : kOutlinePictures)
-    paint_mask((Form1->*picture.image)->Bitmap(), cursor_mask(picture.mask), current_color());
 }
 
 void draw_memo_arrow() {
-  paint_mask(Form1->Image16->Bitmap(), cursor_mask(MaskId::MemoArrow), current_color());
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.look == CursorLook::Memo)
+      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
 }
 
 void restore_cursor_color() {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "forms/Controls.h"
-#include "forms/Form.h"
 #include "forms/Exceptions.h"
+#include "forms/Form.h"
 #include "platform/Desktop.h"
 
 class TApplication : public TComponent {

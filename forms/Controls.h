@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "graphics/ReadyPicture.h"
 
 class TForm;
 
@@ -141,6 +142,8 @@ class TButton : public TControl {};
 class TBitBtn : public TButton {
  public:
   TBitmap Glyph;  // drawn with its bottom-left colour left out
+  // The glyph as the button shows it: its key colour see-through.
+  ReadyPicture ReadyGlyph() const { return ready_picture(Glyph, true); }
 };
 
 class TRadioButton : public TControl {

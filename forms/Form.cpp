@@ -55,6 +55,8 @@ void TForm::controls_created() {
   outer_width_ = ClientWidth + frame.x;
   outer_height_ = ClientHeight + frame.y;
   built_ = true;
+  for (const auto& control : controls_)
+    if (is_painted(*control)) shown_[control.get()] = PaintedBounds(*control);
   peer_->controls_created();
 }
 
@@ -64,8 +66,18 @@ TControl* TForm::FindControl(const std::string& name) const {
   return nullptr;
 }
 
+// A painted control is painted anew where it was and where it is now (a label's new text may
+// be shorter or longer); a native control updates itself.
 void TForm::control_changed(TControl& control) {
-  if (built_) peer_->control_changed(control);
+  if (!built_) return;
+  if (!is_painted(control)) {
+    peer_->control_changed(control);
+    return;
+  }
+  TRect& shown = shown_[&control];
+  if (!is_empty(shown)) peer_->invalidate(shown);
+  shown = PaintedBounds(control);
+  if (!is_empty(shown)) peer_->invalidate(shown);
 }
 
 // All radio buttons of the window form one exclusive group.

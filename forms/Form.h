@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "forms/Controls.h"
+#include "forms/Painting.h"
 #include "platform/Desktop.h"
 
 constexpr unsigned WM_SYSCOMMAND = 0x0112;
@@ -93,7 +95,38 @@ class TForm : public TComponent {
   void control_changed(TControl& control);
   void set_radio_checked(TRadioButton& button, bool checked);
 
+  // ---- What the window shows and the mouse on it (forms/FormPainting.cpp) -------------------
+  // The steps that paint `area` of the client area: the window's colour, then every visible
+  // label, picture and bevel that reaches into it, in creation order.
+  PaintList Paint(const TRect& area);
+  // Where a painted control shows now. A label that sizes itself takes the size of its text
+  // in the font the native window draws it with.
+  TRect PaintedBounds(const TControl& control) const;
+  // The topmost visible, enabled painted control under a point of the client area.
+  TControl* PaintedControlAt(const TPoint& point) const;
+  // The mouse pressed and released on the client area outside the native controls: a press
+  // and a release on the same painted control click it; a press on the bare window runs
+  // OnMouseDown. Both go through the application's dispatch.
+  void MouseDown(const TPoint& point, bool left_button);
+  void MouseUp(const TPoint& point, bool left_button);
+
  private:
+  void paint_label(PaintList& list, const TLabel& label, const TRect& bounds, const TRect& area) const;
+  void paint_image(PaintList& list, const TImage& image, const TRect& area);
+  std::shared_ptr<const ReadyPicture> prepared_picture(const TImage& image, int width, int height);
+
+  // A picture made ready for a control, kept while the picture, its transparency and the size
+  // it is shown at stay the same.
+  struct PreparedPicture {
+    unsigned version = 0;
+    bool transparent = false;
+    int width = 0, height = 0;
+    std::shared_ptr<const ReadyPicture> picture;
+  };
+  std::map<const TControl*, PreparedPicture> prepared_;
+  std::map<const TControl*, TRect> shown_;  // where each painted control was last shown
+  TControl* pressed_ = nullptr;
+
   std::unique_ptr<WindowPeer> peer_;
   std::vector<std::unique_ptr<TControl>> controls_;
   std::vector<std::unique_ptr<TComponent>> components_;

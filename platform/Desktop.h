@@ -43,6 +43,7 @@ enum class BorderStyle { Sizeable, None };
 
 class TForm;
 class TControl;
+struct TFont;
 
 // The native window behind the one form. The form tells it what changed.
 class WindowPeer {
@@ -58,8 +59,14 @@ class WindowPeer {
   virtual TPoint frame_extent() const = 0;
   // Every control exists now: build what the window shows.
   virtual void controls_created() = 0;
-  // A control's own property (caption, visible, checked, enabled, colour, font) changed.
+  // A native control's own property (caption, visible, checked, enabled, colour, font)
+  // changed: the backend brings its widget in line.
   virtual void control_changed(TControl& control) = 0;
+  // The look of the client area changed inside this rectangle: the backend asks the form for
+  // the paint list of what it has to repaint (TForm::Paint) and replays it.
+  virtual void invalidate(const TRect& area) = 0;
+  // Width and height of one line of text in the font the backend draws this font with.
+  virtual TPoint text_extent(const TFont& font, const std::string& line) = 0;
   // Default handling of a system command the program passed on (minimise, move, ...).
   virtual void default_system_command(unsigned command) = 0;
   // Closes and destroys the native window.

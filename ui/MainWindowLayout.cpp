@@ -3,8 +3,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "window/Unit1.h"
+#include "cursors/AlternateCursors.h"
 #include "ui/Pictures.h"
+#include "window/MainWindowSize.h"
+#include "window/Unit1.h"
 
 namespace {
 
@@ -47,9 +49,10 @@ TControl* create(TForm1& form, const char* name) {
   return control;
 }
 
+// A picture drawn by code. The alternate cursors' pictures come from their own table.
 struct Picture {
-  enum Kind { None, Disc, Lamp, CloseGlyph, Fill, Outline, Complementary, Memo } kind = None;
-  int size = 0;  // cursor pictures: 15, 20, 32 or 48
+  enum Kind { None, Disc, Lamp, CloseGlyph, Complementary } kind = None;
+  int size = 0;  // complementary arrows: 15, 20, 32 or 48
 };
 
 struct LayoutRow {
@@ -73,19 +76,19 @@ const LayoutRow kLayout[] = {
     {CONTROL(Label1), 8, 75, 42, 10, "", font("OCRB", 11, ANSI_CHARSET, clWindowText), kParentColor, Hidden, -1, nullptr, {}, ""},
     {CONTROL(Label2), 16, 115, 33, 12, "", W_in(clSilver), clSilver, 0, -1, nullptr, {}, ""},
     {CONTROL(Label3), 47, 123, 33, 12, "", O, clActiveBorder, T, -1, nullptr, {}, ""},
-    {CONTROL(Image2), 152, 83, 32, 45, "", W, kParentColor, S | T, -1, nullptr, {Picture::Fill, 32}, ""},
+    {CONTROL(Image2), 152, 83, 32, 45, "", W, kParentColor, S | T, -1, nullptr, {}, ""},
     {CONTROL(Image3), 16, 75, 33, 33, "", W, kParentColor, T, -1, nullptr, {Picture::Disc}, ""},
     {CONTROL(Bevel1), 16, 115, 86, 25, "", W, kParentColor, Frame | Raised, -1, nullptr, {}, ""},
     {CONTROL(Image4), 512, 235, 64, 64, "", W, kParentColor, S | T, -1, nullptr, {}, ""},
     {CONTROL(Bevel3), 8, 67, 105, 102, "", W, kParentColor, 0, -1, nullptr, {}, ""},
-    {CONTROL(Image5), 152, 43, 20, 28, "", W, kParentColor, T, -1, nullptr, {Picture::Fill, 20}, ""},
-    {CONTROL(Image6), 152, 139, 48, 68, "", W, kParentColor, T, -1, &TForm1::RadioButton1Click, {Picture::Fill, 48}, ""},
-    {CONTROL(Image7), 224, 139, 48, 68, "", W, kParentColor, T, -1, nullptr, {Picture::Outline, 48}, ""},
-    {CONTROL(Image8), 224, 83, 32, 45, "", W, kParentColor, T, -1, nullptr, {Picture::Outline, 32}, ""},
-    {CONTROL(Image9), 224, 43, 20, 28, "", W, kParentColor, T, -1, nullptr, {Picture::Outline, 20}, ""},
+    {CONTROL(Image5), 152, 43, 20, 28, "", W, kParentColor, T, -1, nullptr, {}, ""},
+    {CONTROL(Image6), 152, 139, 48, 68, "", W, kParentColor, T, -1, &TForm1::RadioButton1Click, {}, ""},
+    {CONTROL(Image7), 224, 139, 48, 68, "", W, kParentColor, T, -1, nullptr, {}, ""},
+    {CONTROL(Image8), 224, 83, 32, 45, "", W, kParentColor, T, -1, nullptr, {}, ""},
+    {CONTROL(Image9), 224, 43, 20, 28, "", W, kParentColor, T, -1, nullptr, {}, ""},
     {CONTROL(Image10), 296, 139, 48, 68, "", W, kParentColor, T, -1, nullptr, {Picture::Complementary, 48}, ""},
-    {CONTROL(Image11), 152, 11, 15, 22, "", W, kParentColor, T, -1, nullptr, {Picture::Fill, 15}, ""},
-    {CONTROL(Image12), 224, 11, 15, 22, "", W, kParentColor, T, -1, nullptr, {Picture::Outline, 15}, ""},
+    {CONTROL(Image11), 152, 11, 15, 22, "", W, kParentColor, T, -1, nullptr, {}, ""},
+    {CONTROL(Image12), 224, 11, 15, 22, "", W, kParentColor, T, -1, nullptr, {}, ""},
     {CONTROL(Image13), 296, 11, 15, 22, "", W, kParentColor, T, -1, nullptr, {Picture::Complementary, 15}, ""},
     {CONTROL(Image14), 296, 43, 20, 28, "", W, kParentColor, T, -1, nullptr, {Picture::Complementary, 20}, ""},
     {CONTROL(Image15), 296, 83, 32, 45, "", W, kParentColor, T, -1, nullptr, {Picture::Complementary, 32}, ""},
@@ -110,7 +113,7 @@ const LayoutRow kLayout[] = {
     {CONTROL(Bevel5), 512, 235, 66, 66, "", W, kParentColor, 0, -1, nullptr, {}, ""},
     {CONTROL(Label20), 16, 248, 89, 12, "", OC, clBlack, F | T, -1, nullptr, {}, ""},
     {CONTROL(Label21), 516, 288, 55, 12, "icon image", O, kParentColor, 0, -1, nullptr, {}, ""},
-    {CONTROL(Image16), 416, 35, 185, 174, "", W, kParentColor, T | Hidden, -1, nullptr, {Picture::Memo}, ""},
+    {CONTROL(Image16), 416, 35, 185, 174, "", W, kParentColor, T | Hidden, -1, nullptr, {}, ""},
     {CONTROL(Image17), 656, 83, 48, 48, "", W, kParentColor, S | T, -1, nullptr, {}, ""},
     {CONTROL(Bevel6), 656, 83, 48, 48, "", W, kParentColor, 0, -1, nullptr, {}, ""},
     {CONTROL(Label22), 648, 67, 80, 12, "captured cursor", O, kParentColor, 0, -1, nullptr, {}, ""},
@@ -170,10 +173,18 @@ TBitmap make_picture(const Picture& picture) {
     case Picture::Disc: return pictures::four_colour_disc();
     case Picture::Lamp: return pictures::lamp_bar();
     case Picture::CloseGlyph: return pictures::close_glyph();
-    case Picture::Fill: return pictures::fill_arrow(picture.size);
-    case Picture::Outline: return pictures::outline_picture(picture.size);
     case Picture::Complementary: return pictures::complementary_arrow(picture.size);
-    case Picture::Memo: return pictures::memo_picture();
+  }
+  return TBitmap();
+}
+
+// An alternate cursor's picture before any colour is chosen; an icon file's comes later.
+TBitmap initial_picture(const AlternateCursor& cursor) {
+  switch (cursor.look) {
+    case CursorLook::Fill: return pictures::fill_arrow(*cursor.mask);
+    case CursorLook::Outline: return pictures::outline_picture(*cursor.mask);
+    case CursorLook::Memo: return pictures::memo_picture();
+    case CursorLook::IconFile: break;
   }
   return TBitmap();
 }
@@ -215,8 +226,8 @@ void apply(const LayoutRow& row, TForm1& form, TControl& control) {
 void build_main_window(TForm1& form) {
   form.Left = 440;
   form.Top = 163;
-  form.ClientWidth = 753;
-  form.ClientHeight = 309;
+  form.ClientWidth = kClientWidth;
+  form.ClientHeight = kClientHeight;
   form.Color = clBlack;
   form.Font = W;
   form.KeyPreview = true;
@@ -226,6 +237,8 @@ void build_main_window(TForm1& form) {
   form.OnMouseDown = [&form](TObject* sender) { form.FormMouseDown(sender); };
 
   for (const LayoutRow& row : kLayout) apply(row, form, *row.make(form, row.name));
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.look != CursorLook::IconFile) (form.*cursor.picture)->SetBitmap(initial_picture(cursor));
 
   form.Timer1 = form.add_component<TTimer>("Timer1");
   form.Timer1->Interval = 300;

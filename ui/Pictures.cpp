@@ -279,17 +279,21 @@ TIcon window_icon() {
   return icon;
 }
 
-TBitmap fill_arrow(int size) {
-  const CursorMask& mask = cursor_mask(fill_mask_of(size));
+TBitmap fill_arrow(MaskId fill) {
+  const CursorMask& mask = cursor_mask(fill);
   TBitmap picture(mask.width, mask.height);
   paint_mask(picture, mask, clWhite);
   return picture;
 }
 
-TBitmap outline_picture(int size) {
-  const CursorMask& mask = cursor_mask(outline_mask_of(size));
+TBitmap fill_arrow(int size) { return fill_arrow(fill_mask_of(size)); }
+
+TBitmap outline_picture(MaskId outline) {
+  const CursorMask& mask = cursor_mask(outline);
   return TBitmap(mask.width, mask.height);
 }
+
+TBitmap outline_picture(int size) { return outline_picture(outline_mask_of(size)); }
 
 TBitmap complementary_arrow(int size) {
   const TColor green = RGB(0, 255, 0);

@@ -7,6 +7,7 @@
 // here; the window layout decides that per control.
 #pragma once
 
+#include "cursors/Masks.h"
 #include "graphics/Bitmap.h"
 
 namespace pictures {
@@ -25,10 +26,13 @@ TBitmap close_glyph();
 // letter A in the top-right part.
 TIcon window_icon();
 
-// The fill arrow of a size (15, 20, 32 or 48): black with the fill mask in white.
+// The fill arrow of a shape, or of a size (15, 20, 32 or 48): black with the mask in white.
+TBitmap fill_arrow(MaskId fill);
 TBitmap fill_arrow(int size);
 
-// The outline picture of a size (15, 20, 32 or 48), all black until a colour is chosen.
+// The outline picture of a shape, or of a size (15, 20, 32 or 48): all black until a colour
+// is chosen.
+TBitmap outline_picture(MaskId outline);
 TBitmap outline_picture(int size);
 
 // The complementary arrow of a size (15, 20, 32 or 48): a green arrow with its tip at the

@@ -62,11 +62,6 @@ extern std::int32_t comp_sample[kCompColumns * kCompRows];
 // Every variable back to its initial value, as at the start of a run.
 void reset_shared_state();
 
-// At least one cursor choice flag is not 0.
-bool cursor_chosen();
-// Every cursor choice flag to 0.
-void clear_cursor_choice_flags();
-
 // dialog_open is 1 while one of the program's own dialogs is open, and back to 0 however
 // the dialog ends, also by an exception.
 class DialogOpenScope {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/qt/QtConnection.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtWindow.h"
 
@@ -60,14 +61,6 @@ QtDesktop::QtDesktop() { clock_.start(); }
 
 QtDesktop::~QtDesktop() = default;
 
-void QtDesktop::flush_qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return;
-  xcb_connection_t* connection = x11->connection();
-  // A round trip: the reply comes only after the server has handled every earlier request.
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
-
 namespace {
 
 // X grants the clipboard to the claim with the latest time, and Qt stamps its claim with the
@@ -85,9 +78,6 @@ void QtDesktop::after_event() {
   if (window_) window_->refresh();
 }
 
-void QtDesktop::forget_window(QtWindow* window) {
-  if (window_ == window) window_ = nullptr;
-}
 
 LocalDateTime QtDesktop::local_time() {
   const QDateTime now = QDateTime::currentDateTime();
@@ -246,7 +236,7 @@ void QtDesktop::start_new_instance() {
 }
 
 std::unique_ptr<WindowPeer> QtDesktop::create_window_peer(TForm& form) {
-  auto window = std::make_unique<QtWindow>(*this, form);
+  auto window = std::make_unique<QtWindow>(x11_, form, [this] { window_ = nullptr; });
   window_ = window.get();
   return window;
 }

@@ -42,14 +42,9 @@ class QtDesktop : public Desktop {
   QtDesktop();
   ~QtDesktop() override;
 
-  // Sends every request Qt has queued for the X server and waits until it has handled them,
-  // so that a window hidden just now is really off the screen.
-  static void flush_qt_connection();
-
   // Repaints the window: the pictures change through canvases that send no notice.
   void after_event();
   QtWindow* window() const { return window_; }
-  void forget_window(QtWindow* window);
   X11Display& x11() { return x11_; }
 
   LocalDateTime local_time() override;

@@ -8,26 +8,6 @@
 #include <new>
 #include <vector>
 
-QImage to_qimage(const TBitmap& bitmap) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-  copy_into(bitmap, image);
-  return image;
-}
-
-QImage to_qimage_keyed(const TBitmap& bitmap) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
-  const std::uint32_t key = pixel_from_color(bitmap.TransparentColor()) & 0xFFFFFF;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint32_t* from = bitmap.ScanLine(y);
-    auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t rgb = from[x] & 0xFFFFFF;
-      to[x] = rgb == key ? 0 : 0xFF000000u | rgb;
-    }
-  }
-  return image;
-}
-
 QImage to_qimage(const TIcon& icon) {
   QImage image(icon.Width(), icon.Height(), QImage::Format_ARGB32);
   for (int y = 0; y < icon.Height(); ++y) {

@@ -10,10 +10,6 @@
 
 #include "graphics/Bitmap.h"
 
-// The bitmap as it looks on the screen, opaque.
-QImage to_qimage(const TBitmap& bitmap);
-// The bitmap with its key colour (its bottom-left pixel) made see-through.
-QImage to_qimage_keyed(const TBitmap& bitmap);
 // An icon with its straight alpha.
 QImage to_qimage(const TIcon& icon);
 

@@ -21,37 +21,23 @@
 
 #include "forms/Application.h"
 #include "forms/Form.h"
-#include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtConnection.h"
 #include "platform/qt/QtImages.h"
+#include "platform/qt/X11Display.h"
 
 namespace {
-
-// Colours of the classic three-dimensional edges of bevels.
-const QColor kShadow(160, 160, 160);
-const QColor kHighlight(255, 255, 255);
 
 // Frame and title bar that a window manager typically adds, until the real one is known.
 constexpr TPoint kTypicalFrame{8, 30};
 
 QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A caption's lines; a trailing line break starts one more, empty line.
-QStringList lines_of(const std::string& caption) {
-  if (caption.empty()) return {QStringLiteral(" ")};
-  return text_of(caption).split(QLatin1Char('\n'));
-}
+QRect to_qrect(const TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width(), rect.Height()); }
 
-// Lines of a label follow each other at the character height, as with the fonts the window
-// was designed for, which have no extra leading.
-int line_step(const TFont& font) { return std::max(font.Height, 1); }
-
-// One edge pair of a bevel: top and left in `first`, right and bottom in `second`.
-void bevel_rect(QPainter& painter, int left, int top, int right, int bottom, const QColor& first,
-                const QColor& second) {
-  painter.fillRect(QRect(QPoint(left, top), QPoint(left, bottom)), first);
-  painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, top)), first);
-  painter.fillRect(QRect(QPoint(right, top), QPoint(right, bottom)), second);
-  painter.fillRect(QRect(QPoint(left + 1, bottom), QPoint(right, bottom)), second);
+// The ready picture's own pixels seen as a QImage, without a copy: the layouts are the same.
+QImage qimage_of(const ReadyPicture& picture) {
+  return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                picture.width * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 // Radio buttons drawn with the 13-pixel circle and the narrow gap of the classic look, so that
@@ -92,10 +78,16 @@ class QtWindow::Widget : public QWidget {
   QtWindow& owner_;
 };
 
-QtWindow::QtWindow(QtDesktop& desktop, TForm& form)
-    : desktop_(desktop), form_(form), radio_style_(std::make_unique<RadioStyle>()), widget_(std::make_unique<Widget>(*this)) {}
+QtWindow::QtWindow(X11Display& x11, TForm& form, std::function<void()> on_destroyed)
+    : x11_(x11),
+      form_(form),
+      on_destroyed_(std::move(on_destroyed)),
+      radio_style_(std::make_unique<RadioStyle>()),
+      widget_(std::make_unique<Widget>(*this)) {}
 
-QtWindow::~QtWindow() { desktop_.forget_window(this); }
+QtWindow::~QtWindow() {
+  if (on_destroyed_) on_destroyed_();
+}
 
 QWidget* QtWindow::widget() const { return widget_.get(); }
 
@@ -127,7 +119,7 @@ void QtWindow::set_visible(bool visible) {
   } else {
     widget_->hide();
   }
-  QtDesktop::flush_qt_connection();
+  flush_qt_connection();
 }
 
 void QtWindow::set_outer_size(int width, int height) {
@@ -144,7 +136,7 @@ void QtWindow::set_border_style(BorderStyle style) {
 
 TPoint QtWindow::frame_extent() const {
   if (measured_frame_) return *measured_frame_;
-  return desktop_.x11().window_manager_running() ? kTypicalFrame : TPoint{0, 0};
+  return x11_.window_manager_running() ? kTypicalFrame : TPoint{0, 0};
 }
 
 void QtWindow::frame_changed() {
@@ -184,7 +176,7 @@ void QtWindow::create_widget_for(TControl& control) {
   } else if (auto* bit_button = dynamic_cast<TBitBtn*>(&control)) {
     auto* button = new QPushButton(widget_.get());
     if (!bit_button->Glyph.Empty()) {
-      button->setIcon(QIcon(QPixmap::fromImage(to_qimage_keyed(bit_button->Glyph))));
+      button->setIcon(QIcon(QPixmap::fromImage(qimage_of(bit_button->ReadyGlyph()).copy())));
       button->setIconSize(QSize(bit_button->Glyph.Width(), bit_button->Glyph.Height()));
     }
     QObject::connect(button, &QAbstractButton::clicked, [this, &control] { dispatch([&control] { control.Click(); }); });
@@ -242,23 +234,26 @@ void QtWindow::update_widget(TControl& control, QWidget& widget) {
   widget.setVisible(control.Visible());
 }
 
-QRect QtWindow::painted_rect(const TControl& control) const {
-  if (const auto* label = dynamic_cast<const TLabel*>(&control)) return label_rect(*label);
-  return QRect(control.Left, control.Top, control.Width, control.Height);
-}
-
 void QtWindow::control_changed(TControl& control) {
   const auto found = widgets_.find(&control);
-  if (found != widgets_.end()) {
-    if (found->second) update_widget(control, *found->second);
-    return;
+  if (found != widgets_.end() && found->second) update_widget(control, *found->second);
+}
+
+void QtWindow::invalidate(const TRect& area) { widget_->update(to_qrect(area)); }
+
+const QtWindow::StandIn& QtWindow::stand_in(const TFont& font) {
+  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+  auto found = stand_ins_.find(key);
+  if (found == stand_ins_.end()) {
+    const QFont qt_font = font_of(font);
+    found = stand_ins_.emplace(key, StandIn{qt_font, QFontMetrics(qt_font)}).first;
   }
-  // Only the changed control is painted anew: where it was and where it is now (a label's
-  // new text may be shorter or longer).
-  QRect& covered = covered_[&control];
-  widget_->update(covered);
-  covered = painted_rect(control);
-  widget_->update(covered);
+  return found->second;
+}
+
+TPoint QtWindow::text_extent(const TFont& font, const std::string& line) {
+  const QFontMetrics& metrics = stand_in(font).metrics;
+  return {metrics.horizontalAdvance(text_of(line)), metrics.height()};
 }
 
 void QtWindow::refresh() {
@@ -271,7 +266,7 @@ void QtWindow::refresh() {
 
 void QtWindow::dispatch(const std::function<void()>& handler) {
   Application->Dispatch(handler);
-  desktop_.after_event();
+  refresh();
 }
 
 void QtWindow::default_system_command(unsigned command) {
@@ -284,7 +279,7 @@ void QtWindow::default_system_command(unsigned command) {
 void QtWindow::close() {
   closing_ = true;
   widget_->hide();
-  QtDesktop::flush_qt_connection();
+  flush_qt_connection();
 }
 
 void QtWindow::close_requested(QCloseEvent& event) {
@@ -302,127 +297,47 @@ void QtWindow::close_requested(QCloseEvent& event) {
   });
 }
 
-TControl* QtWindow::graphic_control_at(const QPoint& point) const {
-  const auto& controls = form_.Controls();
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-    TControl& control = **it;
-    if (widgets_.count(&control) || !control.Visible() || !control.Enabled()) continue;
-    const auto* label = dynamic_cast<const TLabel*>(&control);
-    const QRect rect = label ? label_rect(*label) : QRect(control.Left, control.Top, control.Width, control.Height);
-    if (rect.contains(point)) return &control;
-  }
-  return nullptr;
-}
-
 void QtWindow::mouse_pressed(QMouseEvent& event) {
-  TControl* control = graphic_control_at(event.position().toPoint());
-  if (!control) {
-    if (form_.OnMouseDown) dispatch([this] { form_.OnMouseDown(&form_); });
-    return;
-  }
-  if (event.button() == Qt::LeftButton) pressed_ = control;
+  const QPoint at = event.position().toPoint();
+  form_.MouseDown({at.x(), at.y()}, event.button() == Qt::LeftButton);
+  refresh();
 }
 
 void QtWindow::mouse_released(QMouseEvent& event) {
-  if (event.button() != Qt::LeftButton) return;
-  TControl* pressed = pressed_;
-  pressed_ = nullptr;
-  // A click is a press and a release on the same control.
-  if (pressed && graphic_control_at(event.position().toPoint()) == pressed)
-    dispatch([pressed] { pressed->Click(); });
-}
-
-QRect QtWindow::label_rect(const TLabel& label) const {
-  if (!label.AutoSize) return QRect(label.Left, label.Top, label.Width, label.Height);
-  // A label that sizes itself to its text.
-  const QFontMetrics metrics(font_of(label.Font()));
-  const QStringList lines = lines_of(label.Caption());
-  int width = 0;
-  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-  // The last line keeps its descenders.
-  const int height = int(lines.size() - 1) * line_step(label.Font()) + metrics.height();
-  return QRect(label.Left, label.Top, width, height);
+  const QPoint at = event.position().toPoint();
+  form_.MouseUp({at.x(), at.y()}, event.button() == Qt::LeftButton);
+  refresh();
 }
 
 void QtWindow::paint(QPainter& painter, const QRegion& region) {
-  for (const QRect& rect : region) painter.fillRect(rect, to_qcolor(form_.Color));
-  for (const auto& control : form_.Controls()) {
-    if (widgets_.count(control.get())) continue;
-    const QRect covered = painted_rect(*control);
-    covered_[control.get()] = covered;
-    if (!control->Visible() || !region.intersects(covered)) continue;
-    if (const auto* label = dynamic_cast<const TLabel*>(control.get())) paint_label(painter, *label);
-    if (auto* image = dynamic_cast<TImage*>(control.get())) paint_image(painter, *image);
-    if (const auto* bevel = dynamic_cast<const TBevel*>(control.get())) paint_bevel(painter, *bevel);
+  // Each rectangle of the region on its own: the lamps and the labels of a tick lie far apart.
+  for (const QRect& rect : region) {
+    const PaintList steps = form_.Paint({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+    for (const PaintStep& step : steps) {
+      painter.setClipRect(rect);
+      std::visit([&](const auto& each) { replay(painter, rect, each); }, step);
+    }
   }
 }
 
-void QtWindow::paint_label(QPainter& painter, const TLabel& label) {
-  const QRect rect = label_rect(label);
-  painter.save();
-  painter.setClipRect(rect);
-  if (!label.Transparent) painter.fillRect(rect, to_qcolor(label.Color()));
-  const QFont font = font_of(label.Font());
-  const QFontMetrics metrics(font);
-  painter.setFont(font);
-  painter.setPen(to_qcolor(label.Font().Color));
-  const QStringList lines = lines_of(label.Caption());
-  for (int i = 0; i < int(lines.size()); ++i)
-    painter.drawText(QPoint(rect.left(), rect.top() + i * line_step(label.Font()) + metrics.ascent()), lines[i]);
-  painter.restore();
+void QtWindow::replay(QPainter& painter, const QRect&, const PaintFill& step) {
+  painter.fillRect(to_qrect(step.rect), to_qcolor(step.color));
 }
 
-const QImage& QtWindow::prepared(TImage& image, const QSize& size) {
-  PreparedPicture& cache = pictures_[&image];
-  const bool transparent = image.Transparent();
-  const bool icon = image.Picture.HasIcon();
-  const bool same = cache.version == image.PictureVersion() && cache.transparent == transparent &&
-                    cache.size == size && !cache.image.isNull();
-  if (same) return cache.image;
-  QImage base;
-  if (icon)
-    base = to_qimage(image.Picture.Icon());
-  else
-    base = transparent ? to_qimage_keyed(image.Picture.Bitmap()) : to_qimage(image.Picture.Bitmap());
-  // Reduced pictures are smoothed; enlarged ones keep their sharp pixels.
-  const bool reduce = size.width() < base.width() || size.height() < base.height();
-  if (base.size() != size) {
-    const QTransform scale = QTransform::fromScale(double(size.width()) / base.width(), double(size.height()) / base.height());
-    base = base.transformed(scale, reduce ? Qt::SmoothTransformation : Qt::FastTransformation);
-  }
-  cache.version = image.PictureVersion();
-  cache.transparent = transparent;
-  cache.size = size;
-  cache.image = base;
-  return cache.image;
+void QtWindow::replay(QPainter& painter, const QRect& area, const PaintPicture& step) {
+  painter.setClipRect(area.intersected(to_qrect(step.clip)));
+  painter.drawImage(step.target.Left, step.target.Top, qimage_of(*step.picture));
 }
 
-void QtWindow::paint_image(QPainter& painter, TImage& image) {
-  if (image.Picture.Empty() || image.Picture.Width() == 0 || image.Picture.Height() == 0) return;
-  const QRect bounds(image.Left, image.Top, image.Width, image.Height);
-  const QSize own(image.Picture.Width(), image.Picture.Height());
-  QRect target(bounds.topLeft(), own);
-  if (image.Stretch)
-    target = bounds;
-  else if (image.Center)
-    target.moveCenter(bounds.center());
-  painter.save();
-  // A picture larger than its control is cut at the control's edges.
-  painter.setClipRect(bounds);
-  painter.drawImage(target.topLeft(), prepared(image, target.size()));
-  painter.restore();
+void QtWindow::replay(QPainter& painter, const QRect&, const PaintLine& step) {
+  painter.fillRect(QRect(QPoint(step.from.x, step.from.y), QPoint(step.to.x, step.to.y)).normalized(),
+                   to_qcolor(step.color));
 }
 
-void QtWindow::paint_bevel(QPainter& painter, const TBevel& bevel) {
-  const QColor& first = bevel.Style == bsLowered ? kShadow : kHighlight;
-  const QColor& second = bevel.Style == bsLowered ? kHighlight : kShadow;
-  const int left = bevel.Left, top = bevel.Top;
-  const int right = bevel.Left + bevel.Width - 1, bottom = bevel.Top + bevel.Height - 1;
-  if (bevel.Shape == bsBox) {
-    bevel_rect(painter, left, top, right, bottom, first, second);
-  } else {
-    // An etched frame: a line in the second colour, then one in the first just above it.
-    bevel_rect(painter, left + 1, top + 1, right, bottom, second, second);
-    bevel_rect(painter, left, top, right - 1, bottom - 1, first, first);
-  }
+void QtWindow::replay(QPainter& painter, const QRect& area, const PaintText& step) {
+  const StandIn& font = stand_in(step.font);
+  painter.setClipRect(area.intersected(to_qrect(step.clip)));
+  painter.setFont(font.font);
+  painter.setPen(to_qcolor(step.color));
+  painter.drawText(QPoint(step.origin.x, step.origin.y + font.metrics.ascent()), text_of(step.text));
 }

@@ -3,15 +3,17 @@
 // Checklist of what it implements:
 //  - place (440, 163), client size, black background, always on top, a sizeable frame with a
 //    close box and no minimise or maximise box, the title exactly as the program sets it;
-//  - labels, pictures and bevels painted in creation order (transparent pictures leave out
-//    their key colour; stretched pictures fill their control, larger ones are cut);
+//  - labels, pictures and bevels: the form's paint list replayed with QPainter (fills, ready
+//    pictures, lines, text in the stand-in fonts), only where the form says the look changed;
 //  - buttons, bitmap buttons and radio buttons as Qt widgets at their exact bounds, with
 //    their fonts, colours, hint and tab order; radio buttons leave exclusivity to the form;
-//  - clicks dispatched to the controls, presses on the background to OnMouseDown, the
-//    window manager's close request to the form as the close system command;
+//  - clicks on native controls dispatched to them, presses and releases elsewhere handed to
+//    the form; the window manager's close request to the form as the close system command;
 //  - show and hide (a hide really unmaps), outer size with the frame, frame extent.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 
@@ -19,26 +21,26 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 
+#include "forms/Painting.h"
 #include "platform/Desktop.h"
 
 class QAbstractButton;
 class QCloseEvent;
-class QFont;
 class QMouseEvent;
 class QPainter;
 class QRect;
 class QStyle;
 class QWidget;
-class QtDesktop;
-class TBevel;
-class TImage;
-class TLabel;
+class X11Display;
 struct TFont;
 
 class QtWindow : public WindowPeer {
  public:
-  QtWindow(QtDesktop& desktop, TForm& form);
+  // on_destroyed runs when the window goes, so that whoever keeps a pointer to it forgets it.
+  QtWindow(X11Display& x11, TForm& form, std::function<void()> on_destroyed);
   ~QtWindow() override;
 
   QWidget* widget() const;
@@ -53,6 +55,8 @@ class QtWindow : public WindowPeer {
   TPoint frame_extent() const override;
   void controls_created() override;
   void control_changed(TControl& control) override;
+  void invalidate(const TRect& area) override;
+  TPoint text_extent(const TFont& font, const std::string& line) override;
   void default_system_command(unsigned command) override;
   void close() override;
 
@@ -74,34 +78,27 @@ class QtWindow : public WindowPeer {
   void dispatch(const std::function<void()>& handler);
   void set_flag(Qt::WindowType flag, bool on);
 
-  void paint_label(QPainter& painter, const TLabel& label);
-  void paint_image(QPainter& painter, TImage& image);
-  void paint_bevel(QPainter& painter, const TBevel& bevel);
-  QRect label_rect(const TLabel& label) const;
-  // The topmost visible, enabled label, picture or bevel under a point of the client area.
-  TControl* graphic_control_at(const QPoint& point) const;
+  // One step of the paint list, inside `area` of the region being repainted.
+  void replay(QPainter& painter, const QRect& area, const PaintFill& step);
+  void replay(QPainter& painter, const QRect& area, const PaintPicture& step);
+  void replay(QPainter& painter, const QRect& area, const PaintLine& step);
+  void replay(QPainter& painter, const QRect& area, const PaintText& step);
 
-  // The area a painted control covers now.
-  QRect painted_rect(const TControl& control) const;
-
-  // A picture prepared for painting, kept while the picture behind it stays the same.
-  struct PreparedPicture {
-    unsigned version = 0;
-    bool transparent = false;
-    QSize size;
-    QImage image;
+  // The font that stands in for one of the program's fonts, with its measures, made once.
+  struct StandIn {
+    QFont font;
+    QFontMetrics metrics;
   };
-  const QImage& prepared(TImage& image, const QSize& size);
+  const StandIn& stand_in(const TFont& font);
 
-  QtDesktop& desktop_;
+  X11Display& x11_;
   TForm& form_;
+  std::function<void()> on_destroyed_;
   std::unique_ptr<QStyle> radio_style_;  // outlives the widgets that use it
   std::unique_ptr<Widget> widget_;
   std::map<TControl*, QPointer<QWidget>> widgets_;
-  std::map<TControl*, PreparedPicture> pictures_;
-  std::map<const TControl*, QRect> covered_;  // where each painted control was last shown
-  TControl* pressed_ = nullptr;
   bool closing_ = false;
   bool frameless_ = false;
   std::optional<TPoint> measured_frame_;
+  std::map<std::tuple<std::string, int, bool>, StandIn> stand_ins_;
 };

@@ -253,3 +253,51 @@ void SimWindow::close() {
   visible = false;
   events.push_back({desktop_.now_, "closed"});
 }
+
+TPoint SimWindow::text_extent(const TFont& font, const std::string& line) {
+  const int height = std::max(font.Height, 1);
+  int width = 0;
+  for (const unsigned char c : line) {
+    if (c < 0x80) width += (height + 1) / 2;
+    else if (c >= 0xC0) width += height;  // the first byte of a character beyond ASCII
+  }
+  return {width, height};
+}
+
+namespace {
+
+void fill(TBitmap& bitmap, const TRect& rect, TColor color) { bitmap.Canvas().FillRect(rect, color); }
+
+// A premultiplied picture over the bitmap, inside the clip only.
+void blend(TBitmap& bitmap, const PaintPicture& step) {
+  const TRect area = intersection(intersection(step.target, step.clip), {0, 0, bitmap.Width(), bitmap.Height()});
+  if (is_empty(area)) return;
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* to = bitmap.ScanLine(y);
+    for (int x = area.Left; x < area.Right; ++x) {
+      const std::uint32_t source = step.picture->Pixel(x - step.target.Left, y - step.target.Top);
+      const std::uint32_t keep = 255 - (source >> 24);
+      std::uint32_t result = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8)
+        result |= std::min<std::uint32_t>(255, (source >> shift & 0xFF) + ((to[x] >> shift & 0xFF) * keep + 127) / 255) << shift;
+      to[x] = result;
+    }
+  }
+}
+
+}  // namespace
+
+TBitmap SimWindow::render() {
+  TBitmap client(form_.ClientWidth, form_.ClientHeight);
+  texts.clear();
+  for (const PaintStep& step : form_.Paint({0, 0, client.Width(), client.Height()})) {
+    if (const auto* rect = std::get_if<PaintFill>(&step)) fill(client, rect->rect, rect->color);
+    if (const auto* picture = std::get_if<PaintPicture>(&step)) blend(client, *picture);
+    if (const auto* line = std::get_if<PaintLine>(&step))
+      fill(client, {std::min(line->from.x, line->to.x), std::min(line->from.y, line->to.y),
+                    std::max(line->from.x, line->to.x) + 1, std::max(line->from.y, line->to.y) + 1},
+           line->color);
+    if (const auto* text = std::get_if<PaintText>(&step)) texts.push_back(*text);
+  }
+  return client;
+}

@@ -11,7 +11,9 @@
 //  - the current cursor picture, or none; .ico files the test registers;
 //  - scripted answers for boxes and dialogs; an unexpected one fails the test;
 //  - a log of every box, of the window's title, visibility, size, border and topmost state,
-//    of every print-screen, of restarts and of the end of the program.
+//    of every print-screen, of restarts and of the end of the program;
+//  - the window's client area rendered from the form's paint list into a bitmap (text runs
+//    recorded, not drawn), and every area the form asked to repaint.
 #pragma once
 
 #include <deque>
@@ -21,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/Painting.h"
 #include "platform/Desktop.h"
+#include "window/MainWindowSize.h"
 
 class SimWindow;
 
@@ -154,7 +158,8 @@ class SimWindow : public WindowPeer {
   SimWindow(SimDesktop& desktop, TForm& form) : desktop_(desktop), form_(form) {}
   ~SimWindow() override;
 
-  static constexpr TPoint kFrame{10, 34};  // frame and title bar of a sizeable window
+  // The frame and title bar of a sizeable window: the classic one the window was laid out for.
+  static constexpr TPoint kFrame = kClassicFrame;
 
   std::string title;
   bool topmost = false;
@@ -168,6 +173,13 @@ class SimWindow : public WindowPeer {
     std::string what;
   };
   std::vector<Event> events;  // "hidden", "shown", "size 763x343", ...
+  std::vector<TRect> invalidated;  // every area the form asked to repaint, in order
+
+  // The client area as the window shows it now: the form's paint list replayed into a bitmap
+  // of the client size. Native controls are left out; text is not drawn, its runs are kept in
+  // `texts`.
+  TBitmap render();
+  std::vector<PaintText> texts;  // the text runs of the last render
 
   void set_title(const std::string& text) override;
   void set_topmost() override { topmost = true; }
@@ -177,6 +189,10 @@ class SimWindow : public WindowPeer {
   TPoint frame_extent() const override { return kFrame; }
   void controls_created() override;
   void control_changed(TControl&) override {}
+  void invalidate(const TRect& area) override { invalidated.push_back(area); }
+  // A fixed-pitch stand-in font: half the character height for each ASCII character, the full
+  // height for any other, one character height per line.
+  TPoint text_extent(const TFont& font, const std::string& line) override;
   void default_system_command(unsigned command) override { default_commands.push_back(command); }
   void close() override;
 

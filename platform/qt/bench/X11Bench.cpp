@@ -6,6 +6,8 @@
 //  - the tick, with the live complementary preview off and on, and repaints of the window;
 //  - the alternate-cursor capture (color_32) without its waits, after two warm-up captures:
 //    the whole capture and each of its steps (medians), and the original-cursor capture;
+//    the two files by the program's BMP writer against the same bytes in one write each;
+//    drawing the window after a capture;
 //  - `scrot -o -p` writing a BMP of the same screen, as a yardstick, in the same run;
 //  - the resident memory after 20 and after 200 captures.
 // With --first-capture it makes one capture in this fresh process and prints its time only.
@@ -17,6 +19,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +35,7 @@
 #include "app/Project1.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
+#include "graphics/BmpWriter.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtWindow.h"
 
@@ -111,6 +116,15 @@ class BenchDesktop : public QtDesktop {
  private:
   QElapsedTimer clock_;
 };
+
+void write_in_one_call(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  const std::string temporary = path + ".part";
+  const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (file < 0) return;
+  const bool written = write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  close(file);
+  if (written) std::rename(temporary.c_str(), path.c_str());
+}
 
 double milliseconds_of(const std::function<void()>& work) {
   QElapsedTimer timer;
@@ -227,13 +241,32 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
   });
   std::printf("  %-46s %8.3f ms\n", "  of which the composite (color_32, drawn alone)", composite.median);
 
-  // The window shows the new picture reduced: the first repaint after a capture prepares it.
-  std::vector<double> repaints;
+  // The two files by the program's writer, and the same bytes written in one call per file
+  // under a temporary name and renamed: what the writer adds to the bare file writes.
+  const TBitmap& screenshot = Form1->Image1->Picture.Bitmap();
+  const Figures writer = measure(rounds, [&] {
+    save_bmp_file(screenshot, "captured_screen.bmp");
+    save_bmp_file(screenshot, "captured_screen_with_alternate_cursor.bmp");
+  });
+  const std::vector<std::uint8_t> bytes = encode_bmp(screenshot);
+  const Figures bare = measure(rounds, [&] {
+    write_in_one_call(bytes, "captured_screen.bmp");
+    write_in_one_call(bytes, "captured_screen_with_alternate_cursor.bmp");
+  });
+  std::printf("  %-46s %8.3f ms\n", "the two files alone, by the BMP writer", writer.median);
+  std::printf("  %-46s %8.3f ms\n", "the same bytes, one write() per file + rename", bare.median);
+
+  // The window then shows the new picture reduced: the first time the window is drawn after
+  // a capture, the picture is prepared anew (drawn off the screen here, so that the figure
+  // does not wait for the X server).
+  std::vector<double> after_capture, unchanged;
   for (int round = 0; round < rounds; ++round) {
     captures.capture();
-    repaints.push_back(milliseconds_of([&] { window->repaint(); }));
+    after_capture.push_back(milliseconds_of([&] { window->grab(); }));
+    unchanged.push_back(milliseconds_of([&] { window->grab(); }));
   }
-  std::printf("  %-46s %8.3f ms\n", "repaint after a capture (Image1 prepared anew)", median(repaints));
+  std::printf("  %-46s %8.3f ms\n", "window drawn after a capture (Image1 anew)", median(after_capture));
+  std::printf("  %-46s %8.3f ms\n", "window drawn again, nothing changed", median(unchanged));
 
   std::printf("\n");
   while (captures.count() < 20) captures.capture();

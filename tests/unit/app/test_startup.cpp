@@ -1,3 +1,4 @@
+#include "cursors/AlternateCursors.h"
 #include "support/Fixture.h"
 
 #include "cursors/Masks.h"

@@ -1,5 +1,6 @@
 // The display scale: its six radio buttons, the scale file, its restore at start-up, the way a
 // scale change clears the cursor choice, and the guidance box.
+#include "cursors/AlternateCursors.h"
 #include "support/Fixture.h"
 
 #include <optional>

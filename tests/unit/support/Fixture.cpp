@@ -1,41 +1,17 @@
 #include "support/Fixture.h"
 
-#include "app/Project1.h"
-
 #include <fstream>
-#include <random>
 #include <sstream>
 
 VelmorixTest::VelmorixTest() {
-  previous_directory_ = std::filesystem::current_path();
-  std::random_device random;
-  directory_ = std::filesystem::temp_directory_path() /
-               ("velmorix-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(directory_);
-  std::filesystem::current_path(directory_);
   desktop.on_unexpected = [](const std::string& what) { ADD_FAILURE() << what; };
 }
 
-VelmorixTest::~VelmorixTest() {
-  application.reset();
-  Form1 = nullptr;
-  std::filesystem::current_path(previous_directory_);
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
+VelmorixTest::~VelmorixTest() = default;
 
-void VelmorixTest::start() {
-  reset_shared_state();
-  application = std::make_unique<TApplication>(desktop);
-  start_velmorix();
-}
+void VelmorixTest::start() { run_.start(); }
 
-void VelmorixTest::restart() {
-  application.reset();
-  Form1 = nullptr;
-  desktop.start_new_process();
-  start();
-}
+void VelmorixTest::restart() { run_.restart(); }
 
 void VelmorixTest::click(TControl& control) {
   Application->Dispatch([&control] { control.Click(); });

@@ -13,6 +13,7 @@
 #include "window/Unit1.h"
 #include "forms/Application.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimulatedRun.h"
 
 class VelmorixTest : public ::testing::Test {
  protected:
@@ -42,9 +43,7 @@ class VelmorixTest : public ::testing::Test {
   std::string last_box_text() const;
 
   SimDesktop desktop;
-  std::unique_ptr<TApplication> application;
 
  private:
-  std::filesystem::path previous_directory_;
-  std::filesystem::path directory_;
+  SimulatedRun run_{desktop, "velmorix-test-"};
 };

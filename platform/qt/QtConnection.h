@@ -1,0 +1,6 @@
+// Qt's own connection to the X server, shared by the desktop and the window.
+#pragma once
+
+// Sends every request Qt has queued for the X server and waits until it has handled them,
+// so that a window hidden just now is really off the screen.
+void flush_qt_connection();
