@@ -180,9 +180,13 @@ class Captures {
     tick();
     desktop_.mark(kCaptureEnd);
     ++count_;
+    if (count_ == 20) resident_after_20 = resident_mib();
+    if (count_ == 200) resident_after_200 = resident_mib();
     return desktop_.milliseconds_between(kCaptureStart, kCaptureEnd);
   }
   int count() const { return count_; }
+
+  double resident_after_20 = 0, resident_after_200 = 0;
 
  private:
   BenchDesktop& desktop_;
@@ -241,6 +245,9 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
   });
   std::printf("  %-46s %8.3f ms\n", "  of which the composite (color_32, drawn alone)", composite.median);
 
+  // Captures only, up to the second count of the resident memory.
+  while (captures.count() < 200) captures.capture();
+
   // The two files by the program's writer, and the same bytes written in one call per file
   // under a temporary name and renamed: what the writer adds to the bare file writes.
   const TBitmap& screenshot = Form1->Image1->Picture.Bitmap();
@@ -269,12 +276,9 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
   std::printf("  %-46s %8.3f ms\n", "window drawn again, nothing changed", median(unchanged));
 
   std::printf("\n");
-  while (captures.count() < 20) captures.capture();
-  const double after_20 = resident_mib();
-  while (captures.count() < 200) captures.capture();
-  const double after_200 = resident_mib();
-  std::printf("resident memory after  20 captures: %8.1f MiB\n", after_20);
-  std::printf("resident memory after 200 captures: %8.1f MiB (%+.2f MiB)\n", after_200, after_200 - after_20);
+  std::printf("resident memory after  20 captures: %8.1f MiB\n", captures.resident_after_20);
+  std::printf("resident memory after 200 captures: %8.1f MiB (%+.2f MiB)\n", captures.resident_after_200,
+              captures.resident_after_200 - captures.resident_after_20);
 }
 
 }  // namespace
