@@ -7,6 +7,7 @@
 #include "capture/OriginalCursor.h"
 #include "cursors/AlternateCursors.h"
 #include "cursors/CursorColor.h"
+#include "files/SafeFile.h"
 #include "forms/Dialogs.h"
 #include "graphics/BmpWriter.h"
 #include "window/MainWindowSize.h"
@@ -145,4 +146,9 @@ void run_capture(CaptureKind kind) {
     }
   }
   if (kind == CaptureKind::Alternate) desktop.sleep(kAfterAlternateWait);
+}
+
+void remove_leftover_capture_files() {
+  for (const char* name : {kScreenFile, kAlternateCursorFile, kOriginalCursorFile})
+    remove_file_entry(temporary_file_of(name));
 }

@@ -12,3 +12,8 @@ enum class CaptureKind {
 // ends, the window is shown again at its full size and the busy flag of the kind is 0;
 // a step that fails is reported to the user in a message box.
 void run_capture(CaptureKind kind);
+
+// Removes the temporary files of the screenshots that an earlier run left behind when it was
+// ended in the middle of writing one. Only these names; whatever they are, a link is removed
+// and never followed, a folder is left alone.
+void remove_leftover_capture_files();

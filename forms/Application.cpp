@@ -27,6 +27,15 @@ void TApplication::ProcessMessages() { desktop_.process_pending_events(); }
 
 void TApplication::Terminate() { desktop_.request_quit(); }
 
+void TApplication::EndSession() {
+  session_ending_ = true;
+  Terminate();
+}
+
+void TApplication::AbortWhenSessionEnded() const {
+  if (session_ending_) throw EAbort("the session has ended");
+}
+
 bool TApplication::Terminated() const { return desktop_.quit_requested(); }
 
 std::string TApplication::ExeName() const { return desktop_.executable_path(); }

@@ -50,6 +50,17 @@ class TApplication : public TComponent {
   bool Terminated() const;
   std::string ExeName() const;
 
+  // The end of the user's session (a logout; on Linux also SIGTERM, SIGINT or SIGHUP), which
+  // a backend reports here: the program ends as when it is closed from the task bar, with no
+  // question and none of its files touched, once control is back in its main loop. A capture
+  // in progress runs to its end first; a box or dialog that is open closes, and the handler
+  // that opened it goes no further. Calling it again changes nothing.
+  void EndSession();
+  bool SessionEnding() const { return session_ending_; }
+  // Called when a box or dialog returns: after the session has ended its answer is not the
+  // user's, so the handler is ended with the silent EAbort.
+  void AbortWhenSessionEnded() const;
+
   // The error box: the application title as caption, an error icon, one OK button, the
   // message with a full stop appended when it does not end with one.
   void ShowException(const std::exception& error);
@@ -73,6 +84,7 @@ class TApplication : public TComponent {
 
   Desktop& desktop_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  bool session_ending_ = false;
 };
 
 // The one application object, set while it exists.

@@ -123,6 +123,7 @@ void TTimer::Stop() {
 
 bool TColorDialog::Execute() {
   const std::optional<TColor> chosen = Application->desktop().choose_color(Color);
+  Application->AbortWhenSessionEnded();
   if (!chosen) return false;
   Color = *chosen;
   return true;
@@ -133,6 +134,7 @@ bool TOpenDialog::Execute() {
   const std::string name = Filter.substr(0, bar);
   const std::string pattern = bar == std::string::npos ? "*" : Filter.substr(bar + 1);
   const std::optional<std::string> chosen = Application->desktop().choose_open_file(name, pattern);
+  Application->AbortWhenSessionEnded();
   if (!chosen) return false;
   FileName = *chosen;
   return true;

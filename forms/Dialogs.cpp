@@ -12,6 +12,7 @@ void ShowMessage(const std::string& text) {
   box.text = text;
   box.buttons = {"OK"};
   Application->desktop().show_message_box(box);
+  Application->AbortWhenSessionEnded();
 }
 
 namespace {
@@ -62,6 +63,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<
     if (results[i] == mrNo || results[i] == mrCancel) box.cancel_button = int(i);
 
   const int answer = Application->desktop().show_message_box(box);
+  Application->AbortWhenSessionEnded();
   if (answer < 0 || answer >= int(results.size())) return mrCancel;
   return results[std::size_t(answer)];
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <cstdio>
-#include <filesystem>
+
+#include "files/SafeFile.h"
 
 namespace {
 
@@ -20,6 +20,8 @@ void put32(std::uint8_t* at, std::uint32_t value) {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+// How much of a file is encoded before it is written.
+constexpr std::size_t kBlockBytes = std::size_t(4) << 20;
 
 std::size_t row_bytes(const TBitmap& bitmap) {
   const std::size_t width = std::size_t(bitmap.Width());
@@ -83,26 +85,32 @@ std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap) {
   return file;
 }
 
+std::string temporary_file_of(const std::string& path) { return path + ".part"; }
+
 bool save_bmp_file(const TBitmap& bitmap, const std::string& path) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
+  NewFile file(temporary_file_of(path));
+  if (!file.is_open()) return false;
 
-  std::vector<std::uint8_t> buffer(std::max(kHeadersSize, row_bytes(bitmap)));
-  encode_headers(bitmap, buffer.data());
-  bool written = std::fwrite(buffer.data(), 1, kHeadersSize, file) == kHeadersSize;
+  // Rows are encoded into one block and written a block at a time: a screen's file takes a
+  // few calls to the system, not one per row. The block is kept from file to file, since
+  // fresh memory costs more to touch than the copy does.
+  thread_local std::vector<std::uint8_t> block;
+  const std::size_t stride = row_bytes(bitmap);
+  const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(stride, 1));
+  const std::size_t first_rows = std::min(rows_per_block, std::size_t(bitmap.Height()));
+  block.resize(std::max(block.size(), kHeadersSize + first_rows * stride));
+
+  encode_headers(bitmap, block.data());
+  std::size_t used = kHeadersSize;
+  bool written = true;
   for (int y = bitmap.Height() - 1; written && y >= 0; --y) {
-    encode_row(bitmap, y, buffer.data());
-    written = std::fwrite(buffer.data(), 1, row_bytes(bitmap), file) == row_bytes(bitmap);
+    if (used + stride > block.size()) {
+      written = file.write(block.data(), used);
+      used = 0;
+    }
+    encode_row(bitmap, y, block.data() + used);
+    used += stride;
   }
-  const bool closed = std::fclose(file) == 0;
-
-  // Replaces an existing file in one step, on every system.
-  std::error_code error;
-  if (written && closed) std::filesystem::rename(temporary, path, error);
-  if (!written || !closed || error) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  written = written && file.write(block.data(), used);
+  return written && file.replace(path);
 }

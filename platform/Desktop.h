@@ -128,6 +128,12 @@ class Desktop {
   // Processes: the program's own executable, and starting it anew.
   virtual std::string executable_path() = 0;
   virtual void start_new_instance() = 0;
+  // One running instance per working folder: claims the current working folder for this
+  // process, waiting up to wait_ms while another instance holds it (after a restart the old
+  // instance still finishes its capture). The system lets go when the process ends, also when
+  // it crashes, and nothing is left in the folder. False when the other instance held it all
+  // the time; true also when the system offers no way to claim it.
+  virtual bool lock_working_folder(int wait_ms) = 0;
 
   // The one native window.
   virtual std::unique_ptr<WindowPeer> create_window_peer(TForm& form) = 0;

@@ -14,6 +14,7 @@ floors=(
   "forms"
   "platform"
   "graphics"
+  "files"
 )
 
 floor_of() {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Velmorix needs to build, run and test, when missing.
+# xserver-xephyr: an X server whose screen can grow (Xvfb's cannot), for the end-to-end test
+# of a screen that changes size.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot
+  xserver-xephyr
 )
 
 missing=()

@@ -1,39 +1,53 @@
 #include "settings/SettingsFile.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstddef>
 
+#include "files/SafeFile.h"
 #include "forms/SysUtils.h"
+
+namespace {
+
+// Settings hold a few characters; more than this of a file is never read.
+constexpr std::size_t kMostRead = 1 << 20;
+// A line is read in pieces of this many characters at most.
+constexpr std::size_t kPieceLength = 255;
+
+}  // namespace
 
 bool write_setting_number(const std::string& name, int value) {
   DeleteFile(name);
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (!file) return false;
-  std::fprintf(file, "%d", value);
-  return std::fclose(file) == 0;
+  return write_regular_file(name, IntToStr(value));
 }
 
-bool write_setting_text(const std::string& name, const std::string& text) {
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (!file) return false;
-  std::fprintf(file, "%s", text.c_str());
-  return std::fclose(file) == 0;
-}
+bool write_setting_text(const std::string& name, const std::string& text) { return write_regular_file(name, text); }
 
 std::optional<std::string> read_last_line(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (!file) return std::nullopt;
-  std::string last;
-  char piece[256];  // 255 characters and the terminating zero
-  while (std::fgets(piece, sizeof piece, file)) last = piece;
-  std::fclose(file);
-  return last;
+  const std::optional<FileTail> tail = read_regular_file_tail(name, kMostRead);
+  if (!tail) return std::nullopt;
+  const std::string& bytes = tail->bytes;
+
+  // Pieces are cut from the start of a line, so counting may begin after any line break.
+  std::size_t at = 0;
+  if (!tail->whole_file) {
+    const std::size_t first_break = bytes.find('\n');
+    if (first_break == std::string::npos || first_break + 1 == bytes.size()) return std::nullopt;
+    at = first_break + 1;
+  }
+  std::size_t piece_start = at, piece_end = at;
+  while (at < bytes.size()) {
+    const auto limit = bytes.begin() + std::ptrdiff_t(std::min(at + kPieceLength, bytes.size()));
+    const auto line_break = std::find(bytes.begin() + std::ptrdiff_t(at), limit, '\n');
+    piece_start = at;
+    piece_end = std::size_t((line_break == limit ? limit : line_break + 1) - bytes.begin());
+    at = piece_end;
+  }
+  const std::string piece = bytes.substr(piece_start, piece_end - piece_start);
+  return piece.substr(0, piece.find('\0'));
 }
 
 std::optional<std::string> read_last_character(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (!file) return std::nullopt;
-  std::string last;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) last.assign(1, char(c));
-  std::fclose(file);
-  return last;
+  const std::optional<FileTail> tail = read_regular_file_tail(name, 1);
+  if (!tail) return std::nullopt;
+  return tail->bytes;
 }

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,7 @@
 
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtImages.h"
+#include "platform/qt/QtProcess.h"
 #include "platform/qt/QtWindow.h"
 
 namespace {
@@ -57,7 +59,24 @@ QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); 
 
 }  // namespace
 
-QtDesktop::QtDesktop() { clock_.start(); }
+QtDesktop::QtDesktop() {
+  clock_.start();
+  follow_screen_size();
+}
+
+void QtDesktop::follow_screen_size() {
+  // X11Display reads the root window's size anew; the swatch then reads the new area at once.
+  const auto refresh = [this] { x11_.screen_size(); };
+  const auto watch = [this, refresh](QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, &screen_watch_, refresh);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &screen_watch_, [watch, refresh](QScreen* screen) {
+    watch(screen);
+    refresh();
+  });
+  QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &screen_watch_, refresh);
+}
 
 QtDesktop::~QtDesktop() = default;
 
@@ -234,6 +253,8 @@ std::string QtDesktop::executable_path() { return QCoreApplication::applicationF
 void QtDesktop::start_new_instance() {
   QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QDir::currentPath());
 }
+
+bool QtDesktop::lock_working_folder(int wait_ms) { return lock_working_folder_of_process(wait_ms); }
 
 std::unique_ptr<WindowPeer> QtDesktop::create_window_peer(TForm& form) {
   auto window = std::make_unique<QtWindow>(x11_, form, [this] { window_ = nullptr; });

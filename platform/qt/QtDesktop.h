@@ -20,10 +20,13 @@
 //    touches no fresh memory;
 //  - the current cursor from XFixes, alpha straightened;
 //  - modal message boxes, the colour dialog and the .ico file dialog; .ico loading;
-//  - the own executable and starting it anew, directly, never through a shell.
+//  - the own executable and starting it anew, directly, never through a shell;
+//  - the working folder claimed with flock on a file outside it (QtProcess);
+//  - a screen that changes size (xrandr, a monitor plugged in) is read at its new size at once.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include <memory>
 #include <vector>
@@ -82,6 +85,7 @@ class QtDesktop : public Desktop {
 
   std::string executable_path() override;
   void start_new_instance() override;
+  bool lock_working_folder(int wait_ms) override;
 
   std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
 
@@ -89,9 +93,13 @@ class QtDesktop : public Desktop {
   // The window that modal boxes belong to, so that they stay above it; none while hidden.
   QWidget* dialog_parent() const;
 
+  // Keeps the screen size that pixel reads check against up to date.
+  void follow_screen_size();
+
   X11Display x11_;
   // The clipboard's pictures: the screen of a print-screen, then the composited result.
   PicturePool pictures_;
+  QObject screen_watch_;  // the connections to the screens' signals end with it
   QElapsedTimer clock_;
   std::vector<std::unique_ptr<QTimer>> timers_;
   bool quit_ = false;

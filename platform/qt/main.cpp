@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "app/Project1.h"
+#include "forms/Application.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtProcess.h"
 #include "platform/qt/X11Display.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +30,10 @@ int main(int argc, char** argv) {
   // every capture.
   QApplication::setQuitOnLastWindowClosed(false);
   QtDesktop desktop;
+  // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
+  // a capture in progress is finished and no half-written file is left behind.
+  EndSignals end_signals([] {
+    if (Application) Application->EndSession();
+  });
   return Project1(desktop);
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -30,13 +31,19 @@ void civil_from_days(std::int64_t days, int& year, int& month, int& day) {
   year = int(year_of_era + era * 400) + (month <= 2);
 }
 
+// The working folders held by the simulated processes of this test process, and by whom.
+std::map<std::string, const SimDesktop*>& held_folders() {
+  static std::map<std::string, const SimDesktop*> folders;
+  return folders;
+}
+
 }  // namespace
 
 SimDesktop::SimDesktop() : screen(1280, 1024) {
   set_local_time({2021, 4, 28, 9, 5, 7, 0, 4});
 }
 
-SimDesktop::~SimDesktop() = default;
+SimDesktop::~SimDesktop() { release_working_folder(); }
 
 void SimDesktop::set_local_time(const LocalDateTime& start) {
   const std::int64_t seconds = days_from_civil(start.year, start.month, start.day) * 86400 +
@@ -62,6 +69,30 @@ void SimDesktop::start_new_process() {
   timers_.clear();
   quit_ = false;
   clipboard_open_ = false;
+  release_working_folder();
+}
+
+bool SimDesktop::lock_working_folder(int wait_ms) {
+  constexpr int kStep = 100;
+  const std::string folder = std::filesystem::weakly_canonical(std::filesystem::current_path()).string();
+  for (int waited = 0;; waited += kStep) {
+    const auto holder = held_folders().find(folder);
+    if (holder == held_folders().end() || holder->second == this) {
+      release_working_folder();
+      held_folders()[folder] = this;
+      locked_folder_ = folder;
+      return true;
+    }
+    if (waited >= wait_ms) return false;
+    if (while_waiting_for_folder) while_waiting_for_folder(kStep);
+    sleep(kStep);
+  }
+}
+
+void SimDesktop::release_working_folder() {
+  const auto holder = held_folders().find(locked_folder_);
+  if (holder != held_folders().end() && holder->second == this) held_folders().erase(holder);
+  locked_folder_.clear();
 }
 
 void SimDesktop::sleep(int milliseconds) { now_ += std::max(milliseconds, 0); }

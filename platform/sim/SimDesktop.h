@@ -10,6 +10,8 @@
 //  - a clipboard that another program can hold, so that opening it fails;
 //  - the current cursor picture, or none; .ico files the test registers;
 //  - scripted answers for boxes and dialogs; an unexpected one fails the test;
+//  - the claim on the working folder, shared by the simulated desktops of one test process,
+//    and what the other processes do while one waits for it;
 //  - a log of every box, of the window's title, visibility, size, border and topmost state,
 //    of every print-screen, of restarts and of the end of the program;
 //  - the window's client area rendered from the form's paint list into a bitmap (text runs
@@ -38,9 +40,13 @@ class SimDesktop : public Desktop {
   void set_local_time(const LocalDateTime& start);  // the time at the current virtual instant
   void run_for(int milliseconds);                   // runs the event loop for this long
   std::int64_t now() const { return now_; }
-  // The program ended and starts again: its timers and its request to quit are gone; the
-  // screen, the clipboard and the clock go on.
+  // The program ended and starts again: its timers, its request to quit and its claim on the
+  // working folder are gone; the screen, the clipboard and the clock go on.
   void start_new_process();
+  // What the other processes do while this one waits for the working folder, called for each
+  // step of the wait with its length in ms (they may end the instance that holds the folder).
+  // Simulated desktops in one test process are the processes of one machine.
+  std::function<void(int)> while_waiting_for_folder;
 
   TBitmap screen;  // the picture of the whole screen
   void set_pointer(int x, int y) { pointer_.set(now_, {x, y}); }
@@ -112,6 +118,7 @@ class SimDesktop : public Desktop {
   TIcon load_icon_file(const std::string& path) override;
   std::string executable_path() override { return "/opt/velmorix/bin/velmorix"; }
   void start_new_instance() override { ++new_instances_started; }
+  bool lock_working_folder(int wait_ms) override;
   std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;
 
  private:
@@ -139,6 +146,7 @@ class SimDesktop : public Desktop {
   };
   std::optional<Answer> next_answer(Answer::Dialog dialog, const std::string& description);
   void fire(Timer& timer);
+  void release_working_folder();
 
   friend class SimWindow;
   std::int64_t now_ = 0;
@@ -150,6 +158,7 @@ class SimDesktop : public Desktop {
   bool quit_ = false;
   bool clipboard_open_ = false;
   SimWindow* window_ = nullptr;
+  std::string locked_folder_;  // the working folder this process holds, or empty
 };
 
 // The simulated native window: it keeps the state that the program gave it.

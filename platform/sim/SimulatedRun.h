@@ -25,6 +25,7 @@ class SimulatedRun {
   void restart();
   // Ends the program: the window and the application are gone.
   void end();
+  bool running() const { return application_ != nullptr; }
 
   const std::filesystem::path& folder() const { return folder_; }
 

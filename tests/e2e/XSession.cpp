@@ -129,17 +129,19 @@ unsigned XSession::background_pixel(int x, int y) {
   return red << 16 | green << 8 | blue;
 }
 
-XSession::XSession() {
-  // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
+namespace {
+
+// Starts an X server that picks a free display number itself and writes it to a pipe once it
+// accepts clients; its display name then. Throws when it does not start.
+std::string start_server(std::vector<std::string> argv, const std::string& host_display, pid_t& pid) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-  xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                child_environment(""), &actions);
+  argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(pipe_fds[1])});
+  pid = spawn(argv, child_environment(host_display), &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   std::string number;
@@ -147,8 +149,22 @@ XSession::XSession() {
   char c;
   while (poll(&wait_for, 1, 10000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(pipe_fds[0]);
-  if (xvfb_ < 0 || number.empty()) throw std::runtime_error("Xvfb did not start");
-  display_name_ = ":" + number;
+  if (pid < 0 || number.empty()) throw std::runtime_error(argv[0] + " did not start");
+  return ":" + number;
+}
+
+}  // namespace
+
+XSession::XSession(Screen screen) {
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  if (screen == Screen::Fixed) {
+    display_name_ = start_server({"Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, "", xvfb_);
+  } else {
+    // Xvfb cannot change its screen's size; Xephyr, shown in a private Xvfb, can (xrandr -s).
+    const std::string host_size = std::to_string(kGrownWidth) + "x" + std::to_string(kGrownHeight) + "x24";
+    const std::string host = start_server({"Xvfb", "-screen", "0", host_size, "-nolisten", "tcp", "-noreset"}, "", xvfb_);
+    display_name_ = start_server({"Xephyr", "-screen", size, "-nolisten", "tcp", "-noreset"}, host, nested_);
+  }
 
   display_ = XOpenDisplay(display_name_.c_str());
   if (!display_) throw std::runtime_error("cannot open " + display_name_);
@@ -174,7 +190,29 @@ XSession::XSession() {
 
 XSession::~XSession() {
   if (display_) XCloseDisplay(display_);
+  end_process(nested_);
   end_process(xvfb_);
+}
+
+void XSession::grow_screen() {
+  const std::string size = std::to_string(kGrownWidth) + "x" + std::to_string(kGrownHeight);
+  if (run_command({"xrandr", "-s", size}, display_name_) != 0) throw std::runtime_error("xrandr failed");
+}
+
+QRgb XSession::pixel(int x, int y) {
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const QRgb value = QRgb(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return value;
+}
+
+std::pair<int, int> XSession::screen_size() {
+  Window root;
+  int x, y;
+  unsigned width = 0, height = 0, border, depth;
+  XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth);
+  return {int(width), int(height)};
 }
 
 QImage XSession::screen() {
@@ -291,8 +329,9 @@ void XSession::show_rectangle(int x, int y, int width, int height, unsigned rgb)
   XSync(display_, False);
 }
 
-ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display)
-    : log_path_(directory.parent_path() / (directory.filename().string() + ".log")) {
+ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display,
+                       const std::string& log_name)
+    : log_path_(directory.parent_path() / (log_name.empty() ? directory.filename().string() + ".log" : log_name)) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -301,9 +340,27 @@ ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::pat
   std::vector<std::string> environment = child_environment(display);
   // Sanitizer builds of the program must not fail for leaks inside system libraries.
   environment.push_back("LSAN_OPTIONS=suppressions=" VELMORIX_LSAN_SUPPRESSIONS ":print_suppressions=0");
-  pid_ = spawn({executable}, environment, &actions);
+  // Every signal as a program started from a desktop gets it, whatever this test inherited.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> argv{executable};
+  std::vector<char*> arguments = pointers(argv);
+  std::vector<char*> variables = pointers(environment);
+  if (posix_spawnp(&pid_, arguments[0], &actions, &attributes, arguments.data(), variables.data()) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (pid_ < 0) throw std::runtime_error("cannot start " + executable);
+}
+
+void ProgramRun::send_signal(int signal_number) {
+  if (!status_) kill(pid_, signal_number);
 }
 
 ProgramRun::~ProgramRun() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -37,10 +38,16 @@ class XSession {
  public:
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 1024;
+  // The size a growable screen grows to.
+  static constexpr int kGrownWidth = 1600;
+  static constexpr int kGrownHeight = 1200;
 
-  // Starts Xvfb on a free display number (it picks one itself) and paints the root
-  // background with background_pixel(). Throws when it cannot start.
-  XSession();
+  enum class Screen { Fixed, Growable };
+
+  // Starts an X server on a free display number (it picks one itself) and paints the root
+  // background with background_pixel(), tiled. A fixed screen is Xvfb's; a growable one is
+  // Xephyr's, nested in a private Xvfb. Throws when it cannot start.
+  explicit XSession(Screen screen = Screen::Fixed);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -53,6 +60,10 @@ class XSession {
 
   // The whole screen as the X server has it now (the pointer is not in it).
   QImage screen();
+  QRgb pixel(int x, int y);  // 0x00RRGGBB
+  std::pair<int, int> screen_size();
+  // A growable screen becomes kGrownWidth × kGrownHeight (xrandr).
+  void grow_screen();
 
   // Top-level windows whose title is `title`; the first one that is mapped and viewable.
   std::optional<WindowInfo> find_window(const std::string& title);
@@ -77,6 +88,7 @@ class XSession {
 
  private:
   pid_t xvfb_ = -1;
+  pid_t nested_ = -1;  // Xephyr, for a growable screen
   std::string display_name_;
   _XDisplay* display_ = nullptr;
 };
@@ -84,7 +96,9 @@ class XSession {
 // The real program, started in its own working directory on a session's display.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display);
+  // What it prints goes to `log_name` beside the directory (the directory's name + ".log" when empty).
+  ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display,
+             const std::string& log_name = "");
   ~ProgramRun();  // ends the program if it still runs
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -92,6 +106,7 @@ class ProgramRun {
   // The exit status once the program has ended within the timeout.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   bool running();
+  void send_signal(int signal_number);
   std::string log() const;  // what it printed
 
  private:

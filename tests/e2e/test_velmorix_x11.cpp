@@ -1,7 +1,10 @@
 // End to end on a real X server: the real velmorix on a private Xvfb with a known background,
 // driven by xdotool, checked through its window, its BMP files, the clipboard and the screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -48,6 +51,51 @@ int differing_pixels(const QImage& a, const QImage& b) {
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
+// Sets (or, with nullptr, removes) an environment variable for the programs a test starts.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (before_)
+      setenv(name_, before_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+int lock_files_in(const fs::path& folder) {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    count += entry.path().filename().string().rfind("velmorix-folder-", 0) == 0;
+  return count;
+}
+
+// The newest lock file of this user in /tmp, or an empty path.
+fs::path lock_file_in_tmp() {
+  const std::string prefix = "velmorix-" + std::to_string(geteuid()) + "-folder-";
+  fs::path newest;
+  fs::file_time_type newest_time;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/tmp")) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    const fs::file_time_type time = fs::last_write_time(entry.path());
+    if (newest.empty() || time > newest_time) {
+      newest = entry.path();
+      newest_time = time;
+    }
+  }
+  return newest;
+}
+
 class VelmorixOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,11 +106,17 @@ class VelmorixOnX11 : public ::testing::Test {
     base_ = mkdtemp(base.data());
     work_ = base_ / "work";
     fs::create_directory(work_);
+    // The session's runtime folder, where the program keeps the lock of its working folder.
+    runtime_ = base_ / "runtime";
+    fs::create_directory(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    runtime_variable_.emplace("XDG_RUNTIME_DIR", runtime_.c_str());
   }
 
   void TearDown() override {
     program_.reset();
     session_.reset();
+    runtime_variable_.reset();
     if (!base_.empty()) fs::remove_all(base_);
   }
 
@@ -125,7 +179,8 @@ class VelmorixOnX11 : public ::testing::Test {
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<ProgramRun> program_;
-  fs::path base_, work_;
+  fs::path base_, work_, runtime_;
+  std::optional<ScopedVariable> runtime_variable_;
 };
 
 TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp) {
@@ -353,6 +408,102 @@ TEST_F(VelmorixOnX11, CloseRequestAsksFirstNoKeepsItRunningYesEndsIt) {
   session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Return"});
   EXPECT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
   EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
+}
+
+// A logout sends SIGTERM; SIGHUP and SIGINT come from a terminal. Each ends the program
+// through its normal end, with exit status 0.
+// The folder's lock file lives in the session's runtime folder.
+TEST_F(VelmorixOnX11, SignalsThatEndASessionEndTheProgramNormally) {
+  const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    start();
+    EXPECT_EQ(lock_files_in(runtime_), 1);
+    program_->send_signal(signal_number);
+    EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
+  }
+}
+
+// SIGTERM in the middle of a capture: the capture runs to its end, both files are whole and
+// no temporary file is left; the next start is not held up.
+TEST_F(VelmorixOnX11, SigtermDuringACaptureLetsItFinishAndLeavesNoHalfWrittenFile) {
+  start();
+  session_->move_pointer(300, 200);
+  sleep_for(400ms);
+  hold_alt();
+  ASSERT_TRUE(wait_until([&] { return !window().viewable; }, 3s)) << "no capture is running";
+  program_->send_signal(SIGTERM);
+  EXPECT_EQ(program_->wait_for_exit(15s), std::optional<int>(0)) << program_->log();
+
+  EXPECT_EQ(load("captured_screen.bmp").size(), QSize(XSession::kWidth, XSession::kHeight));
+  const QImage composite = load("captured_screen_with_original_cursor.bmp");
+  EXPECT_EQ(composite.size(), QSize(XSession::kWidth, XSession::kHeight));
+  EXPECT_EQ(rgb(composite, 10, 10), XSession::background_pixel(10, 10));
+  for (const fs::directory_entry& entry : fs::directory_iterator(work_))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+
+  start();
+  EXPECT_FALSE(session_->find_window("Velmorix.exe")) << "the folder was not let go";
+}
+
+// One instance per working folder: a second start waits, then says so in a box and ends; the
+// first goes on. Once the first has died, even killed, the folder is free again. Without a
+// runtime folder the lock file is the user's own in /tmp.
+TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLetsGo) {
+  const ScopedVariable no_runtime_folder("XDG_RUNTIME_DIR", nullptr);
+  start();
+  const fs::path lock_file = lock_file_in_tmp();
+  ASSERT_FALSE(lock_file.empty()) << "no lock file in /tmp";
+  struct stat status;
+  ASSERT_EQ(lstat(lock_file.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_uid, geteuid());
+  const unsigned long first_window = window().id;
+  ProgramRun second(VELMORIX_EXECUTABLE, work_, session_->display_name(), "second.log");
+  ASSERT_TRUE(wait_until([&] { return session_->find_window("Velmorix.exe").has_value(); }, 20s))
+      << "no box; the second instance said:\n" << second.log();
+  EXPECT_TRUE(program_->running());
+  EXPECT_EQ(window().id, first_window) << "the second instance made a window of its own";
+  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("Velmorix.exe")->id), "key", "Return"});
+  EXPECT_EQ(second.wait_for_exit(5s), std::optional<int>(0)) << second.log();
+  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(window().viewable);
+  for (const fs::directory_entry& entry : fs::directory_iterator(work_))
+    EXPECT_NE(entry.path().extension(), ".lock") << "the lock lives outside the user's folder";
+
+  program_->send_signal(SIGKILL);
+  program_->wait_for_exit(5s);
+  ProgramRun third(VELMORIX_EXECUTABLE, work_, session_->display_name(), "third.log");
+  ASSERT_TRUE(wait_until(
+      [&] { return session_->find_window(kTitle).has_value() || session_->find_window("Velmorix.exe").has_value(); },
+      20s))
+      << third.log();
+  EXPECT_TRUE(session_->find_window(kTitle).has_value()) << "the killed instance still holds the folder";
+  EXPECT_FALSE(session_->find_window("Velmorix.exe").has_value());
+  fs::remove(lock_file);
+}
+
+// The screen grows (xrandr): the swatch reads the colour under the pointer in the new area at
+// once, not white as if the pointer were off the screen.
+TEST_F(VelmorixOnX11, AfterTheScreenGrowsTheSwatchReadsTheNewArea) {
+  for (const char* tool : {"Xephyr", "xrandr"})
+    if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+  session_ = std::make_unique<XSession>(XSession::Screen::Growable);
+  start();
+  session_->grow_screen();
+  ASSERT_TRUE(wait_until(
+      [&] { return session_->screen_size() == std::pair(XSession::kGrownWidth, XSession::kGrownHeight); }, 5s));
+  constexpr int kX = 1500, kY = 1100;
+  // The background tiles the grown root window.
+  const QRgb expected = XSession::background_pixel(kX - XSession::kWidth, kY - XSession::kHeight);
+  ASSERT_EQ(session_->pixel(kX, kY), expected);
+  session_->move_pointer(kX, kY);
+  sleep_for(900ms);  // a few ticks
+
+  const WindowInfo shown = window();
+  ASSERT_TRUE(shown.viewable);
+  EXPECT_EQ(session_->pixel(shown.x + 20, shown.y + 118), expected) << "the swatch";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -311,6 +313,81 @@ TEST_F(Capture, ExceptionLeavingTheCaptureStillFreesTheBusyFlag) {
   expect_window_back_and_idle();
 }
 
+// Something planted under a screenshot's temporary name is removed, never written through:
+// the capture completes, the link's target keeps its content and the window comes back.
+TEST_F(Capture, WhatIsPlantedUnderATemporaryNameIsNeitherFollowedNorWaitedFor) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* temporary;
+    bool fifo;  // else a link to the victim
+  };
+  const Case kCases[] = {
+      {"link for the screen file", "captured_screen.bmp.part", false},
+      {"link for the file with the cursor", "captured_screen_with_alternate_cursor.bmp.part", false},
+      {"FIFO for the screen file", "captured_screen.bmp.part", true},
+      {"FIFO for the file with the cursor", "captured_screen_with_alternate_cursor.bmp.part", true},
+  };
+  choose_alternate(&TForm1::RadioButton7);
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    write_file("victim.txt", "keep me");
+    if (each.fifo)
+      ASSERT_EQ(mkfifo(each.temporary, 0600), 0);
+    else
+      fs::create_symlink("victim.txt", each.temporary);
+    capture_with_alt();
+
+    EXPECT_EQ(read_file("victim.txt"), "keep me");
+    for (const char* file : {kScreenFile, kAlternateFile}) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(file) + ".part"))) << file;
+    }
+    EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
+    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+    EXPECT_TRUE(desktop.boxes.empty()) << last_box_text();
+    expect_window_back_and_idle();
+  }
+}
+
+// The close question is not one of the program's own dialogs: [Alt] while it is open captures,
+// and after "No" the next [Alt] captures as before.
+TEST_F(Capture, AltWhileTheCloseQuestionIsOpenCapturesAndAfterNoTheNextAltToo) {
+  choose_alternate(&TForm1::RadioButton7);
+  desktop.answer_box("いいえ(&N)", [&] {
+    press_alt_for_one_tick();
+    desktop.run_for(4000);
+  });
+  system_command(SC_CLOSE);
+  ASSERT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_FALSE(desktop.quit_requested());
+
+  desktop.set_pointer(700, 500);
+  capture_with_alt();
+  EXPECT_EQ(desktop.print_screens.size(), 2u);
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
+  EXPECT_EQ(desktop.boxes.size(), 1u) << last_box_text();
+  expect_window_back_and_idle();
+}
+
+// The live preview reads the screen and paints only its own picture on the window: the
+// screenshot and the result are the same with it on.
+TEST_F(Capture, LivePreviewLeavesTheScreenshotAlone) {
+  desktop.answer_box("はい(&Y)");
+  click(*form().Button4);
+  ASSERT_EQ(comp15_enabled, 1);
+  choose_alternate(&TForm1::RadioButton13);
+  desktop.set_pointer(1000, 700);
+  desktop.run_for(600);  // the preview follows the pointer
+  capture_with_alt();
+
+  EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
+  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
+  ASSERT_TRUE(desktop.clipboard.has_value());
+  EXPECT_EQ(differences(*desktop.clipboard, screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
+}
+
 TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
   choose_alternate(&TForm1::RadioButton7);
   const std::int64_t start = desktop.now();
@@ -322,6 +399,48 @@ TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
   EXPECT_EQ(desktop.print_screens.size(), 1u);
   EXPECT_EQ(event_after("hidden", event_after("hidden", start)), -1);
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 500, 400, kCursorColor)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The first start: no colour has been chosen, so the current colour is black, the key colour
+// of every cursor picture. An outline is then drawn in black and left out entirely; the memo
+// picture shows its owl without the arrow.
+class CaptureInBlack : public CaptureTest {
+ protected:
+  void SetUp() override {
+    if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
+    paint_screen();
+    desktop.set_pointer(400, 300);
+    start();
+  }
+};
+
+TEST_F(CaptureInBlack, OutlinesAreLeftOutAndTheMemoOwlIsDrawnWithoutItsArrow) {
+  TBitmap owl = desktop.screen;
+  TBitmap memo = pictures::memo_picture();
+  memo.Transparent = true;
+  owl.Canvas().Draw(400, 300, memo);
+  struct Case {
+    const char* name;
+    TRadioButton* TForm1::*radio;
+    const TBitmap* expected;
+  };
+  const Case kCases[] = {
+      {"tra_15", &TForm1::RadioButton8, &desktop.screen},  {"tra_20", &TForm1::RadioButton11, &desktop.screen},
+      {"tra_32", &TForm1::RadioButton14, &desktop.screen}, {"tra_48", &TForm1::RadioButton17, &desktop.screen},
+      {"memo", &TForm1::RadioButton20, &owl},
+  };
+  ASSERT_EQ(form().ColorDialog1->Color, clBlack);
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    choose_alternate(each.radio);
+    capture_with_alt();
+    EXPECT_EQ(differences(decoded(kAlternateFile), *each.expected), "");
+    EXPECT_EQ(desktop.boxes.size(), 0u) << last_box_text();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -38,7 +40,9 @@ TEST_P(BmpRoundTrip, AnIndependentDecoderReadsTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BmpRoundTrip,
                          ::testing::Values(BmpCase{1, 1, 32}, BmpCase{7, 3, 32}, BmpCase{15, 22, 32},
                                            BmpCase{1, 1, 24}, BmpCase{5, 4, 24}, BmpCase{6, 2, 24},
-                                           BmpCase{33, 17, 24}, BmpCase{64, 48, 32}));
+                                           BmpCase{33, 17, 24}, BmpCase{64, 48, 32},
+                                           // Larger than the block the writer encodes at once.
+                                           BmpCase{1300, 1000, 32}, BmpCase{1501, 1001, 24}));
 
 TEST(BmpHeader, IsAnUncompressedBottomUpInfoHeaderFile) {
   TBitmap bitmap(3, 2);
@@ -70,6 +74,35 @@ TEST_F(BmpFile, AFailedWriteKeepsTheGoodFileAndLeavesNoTemporary) {
   std::filesystem::create_directory("shot.bmp.part");  // the temporary name cannot be created
   EXPECT_FALSE(save_bmp_file(pattern(8, 8), "shot.bmp"));
   EXPECT_EQ(read_file("shot.bmp"), before);
+}
+
+// Whatever lies under the temporary name is removed, never opened: a link's target keeps its
+// content and the screenshot becomes a file of its own; a FIFO makes nothing wait.
+TEST_F(BmpFile, WhatIsPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"link to another file", [] { std::filesystem::create_symlink("victim.txt", "shot.bmp.part"); }},
+      {"dangling link", [] { std::filesystem::create_symlink("created-by-link.txt", "shot.bmp.part"); }},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("shot.bmp.part", 0600), 0); }},
+      {"leftover file", [] { write_file("shot.bmp.part", "half a picture"); }},
+  };
+  const TBitmap picture = pattern(6, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("victim.txt", "keep me");
+    std::filesystem::remove("shot.bmp");
+    c.plant();
+    ASSERT_TRUE(save_bmp_file(picture, "shot.bmp"));
+    EXPECT_EQ(read_file("victim.txt"), "keep me");
+    EXPECT_FALSE(file_exists("created-by-link.txt"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("shot.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("shot.bmp.part")));
+    const std::vector<std::uint8_t> expected = encode_bmp(picture);
+    EXPECT_EQ(read_file("shot.bmp"), std::string(expected.begin(), expected.end()));
+  }
 }
 
 TEST_F(BmpFile, OverwritesAnExistingFile) {

@@ -26,6 +26,9 @@ class VelmorixTest : public ::testing::Test {
   // Ends this run and starts the program anew in the same working directory on the same
   // desktop (screen and clipboard stay), as after a restart.
   void restart();
+  // Ends this run: the window and the application are gone, as when the process ends.
+  void end() { run_.end(); }
+  bool running() const { return run_.running(); }
 
   TForm1& form() { return *Form1; }
   SimWindow& window() { return desktop.window(); }
