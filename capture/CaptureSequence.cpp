@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "capture/OriginalCursor.h"
 #include "cursors/AlternateCursors.h"
@@ -110,9 +109,10 @@ TPoint pointer_in_screenshot() {
 // the clipboard. Stops at the first step that fails and tells what failed.
 std::optional<std::string> composite_and_save(CaptureKind kind) {
   Desktop& desktop = Application->desktop();
-  std::optional<TBitmap> screen = desktop.clipboard_picture();
-  if (!screen || screen->Empty()) return kNoScreenPictureMessage;
-  Form1->Image1->SetBitmap(std::move(*screen));
+  // Read into the picture Image1 already holds: its memory serves capture after capture.
+  if (!desktop.clipboard_picture(screenshot())) return kNoScreenPictureMessage;
+  // Image1 draws its picture keyed, also a picture that came from the clipboard.
+  screenshot().Transparent = Form1->Image1->Transparent();
   if (!save_bmp_file(screenshot(), kScreenFile)) return file_not_saved_message(kScreenFile);
 
   const bool original = kind == CaptureKind::Original;

@@ -56,7 +56,16 @@ void compute_complementary_preview() {
   }
 }
 
+// The picture is painted anew only when a colour changed: the window then repaints it, and a
+// tick that changes nothing (the preview switched off, the pointer still) costs no repaint.
 void paint_complementary_preview() {
+  const TPicture& shown = Form1->Image13->Picture;
+  bool changed = !shown.HasBitmap();
+  for (const MaskPixel& pixel : preview_arrow().pixels) {
+    const int index = table_index(pixel);
+    changed = changed || shown.Bitmap().Pixel(pixel.x, pixel.y) != RGB(comp_r[index], comp_g[index], comp_b[index]);
+  }
+  if (!changed) return;
   TCanvas canvas = Form1->Image13->Canvas();
   for (const MaskPixel& pixel : preview_arrow().pixels) {
     const int index = table_index(pixel);

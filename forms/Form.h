@@ -114,6 +114,7 @@ class TForm : public TComponent {
   void paint_label(PaintList& list, const TLabel& label, const TRect& bounds, const TRect& area) const;
   void paint_image(PaintList& list, const TImage& image, const TRect& area);
   std::shared_ptr<const ReadyPicture> prepared_picture(const TImage& image, int width, int height);
+  TRect shown_bounds(const TControl& control) const;
 
   // A picture made ready for a control, kept while the picture, its transparency and the size
   // it is shown at stay the same.
@@ -124,7 +125,8 @@ class TForm : public TComponent {
     std::shared_ptr<const ReadyPicture> picture;
   };
   std::map<const TControl*, PreparedPicture> prepared_;
-  std::map<const TControl*, TRect> shown_;  // where each painted control was last shown
+  // Where each painted control shows, measured when it last changed.
+  mutable std::map<const TControl*, TRect> shown_;
   TControl* pressed_ = nullptr;
 
   std::unique_ptr<WindowPeer> peer_;

@@ -72,6 +72,14 @@ bool contains(const TRect& rect, const TPoint& point) {
   return point.x >= rect.Left && point.x < rect.Right && point.y >= rect.Top && point.y < rect.Bottom;
 }
 
+// Measuring text is what a repaint would spend most on, so bounds are measured when a control
+// changes and kept.
+TRect TForm::shown_bounds(const TControl& control) const {
+  const auto found = shown_.find(&control);
+  if (found != shown_.end()) return found->second;
+  return shown_[&control] = PaintedBounds(control);
+}
+
 TRect TForm::PaintedBounds(const TControl& control) const {
   const auto* label = dynamic_cast<const TLabel*>(&control);
   if (!label || !label->AutoSize) return rect_at(control.Left, control.Top, control.Width, control.Height);
@@ -88,8 +96,7 @@ PaintList TForm::Paint(const TRect& area) {
   list.push_back(PaintFill{area, ColorToRGB(Color)});
   for (const auto& control : controls_) {
     if (!is_painted(*control)) continue;
-    const TRect bounds = PaintedBounds(*control);
-    shown_[control.get()] = bounds;
+    const TRect bounds = shown_bounds(*control);
     if (!control->Visible() || is_empty(intersection(bounds, area))) continue;
     if (const auto* label = dynamic_cast<const TLabel*>(control.get())) paint_label(list, *label, bounds, area);
     if (const auto* image = dynamic_cast<const TImage*>(control.get())) paint_image(list, *image, area);
@@ -132,10 +139,9 @@ std::shared_ptr<const ReadyPicture> TForm::prepared_picture(const TImage& image,
       cache.width == width && cache.height == height)
     return cache.picture;
   const TPicture& picture = image.Picture;
-  const ReadyPicture own =
-      picture.HasIcon() ? ready_picture(picture.Icon()) : ready_picture(picture.Bitmap(), transparent);
-  cache = {image.PictureVersion(), transparent, width, height,
-           std::make_shared<const ReadyPicture>(scaled(own, width, height))};
+  ReadyPicture ready = picture.HasIcon() ? ready_picture(picture.Icon(), width, height)
+                                         : ready_picture(picture.Bitmap(), transparent, width, height);
+  cache = {image.PictureVersion(), transparent, width, height, std::make_shared<const ReadyPicture>(std::move(ready))};
   return cache.picture;
 }
 
@@ -143,7 +149,7 @@ TControl* TForm::PaintedControlAt(const TPoint& point) const {
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     TControl& control = **it;
     if (!is_painted(control) || !control.Visible() || !control.Enabled()) continue;
-    if (contains(PaintedBounds(control), point)) return &control;
+    if (contains(shown_bounds(control), point)) return &control;
   }
   return nullptr;
 }

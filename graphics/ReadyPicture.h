@@ -19,12 +19,16 @@ struct ReadyPicture {
   bool operator==(const ReadyPicture&) const = default;
 };
 
-// A bitmap, opaque, or with its key colour (its bottom-left pixel) see-through when `keyed`.
+// A bitmap, opaque, or with its key colour (its bottom-left pixel) see-through when `keyed`,
+// at its own size or scaled to width x height.
 ReadyPicture ready_picture(const TBitmap& bitmap, bool keyed);
-// An icon with its straight alpha.
+ReadyPicture ready_picture(const TBitmap& bitmap, bool keyed, int width, int height);
+// An icon with its straight alpha, at its own size or scaled.
 ReadyPicture ready_picture(const TIcon& icon);
+ReadyPicture ready_picture(const TIcon& icon, int width, int height);
 
-// The picture at another size. Each direction on its own: a reduction averages the area that
-// every target pixel covers (so a screenshot shrunk to a thumbnail stays readable), an
-// enlargement repeats pixels (so small pictures stay sharp).
+// The picture at another size. Scaling takes each direction on its own: a reduction averages
+// the area that every target pixel covers (so a screenshot shrunk to a thumbnail stays
+// readable), an enlargement repeats pixels (so small pictures stay sharp). The source is read
+// a row at a time: no full-size copy is made on the way.
 ReadyPicture scaled(const ReadyPicture& picture, int width, int height);

@@ -112,7 +112,12 @@ class Desktop {
   virtual bool open_clipboard() = 0;  // false when another program holds it
   virtual void empty_clipboard() = 0;
   virtual void close_clipboard() = 0;
-  virtual std::optional<TBitmap> clipboard_picture() = 0;
+  // Reads the clipboard's picture into `picture`, which takes its width, height, colour depth
+  // (BitsPerPixel) and pixels; nothing else of `picture` changes (its Transparent flag is the
+  // caller's). When the size is unchanged the pixels are written into the storage `picture`
+  // already has, so that capture after capture touches no new memory. Returns false, with
+  // `picture` left exactly as it was, when the clipboard holds no picture or an empty one.
+  virtual bool clipboard_picture(TBitmap& picture) = 0;
   virtual bool set_clipboard_picture(const TBitmap& picture) = 0;  // opens, empties, stores, closes
 
   // Modal boxes and dialogs (they run a nested event loop).

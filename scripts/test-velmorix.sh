@@ -20,5 +20,5 @@ ctest --preset default
 
 # The behaviour tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake --preset sanitize
-cmake --build --preset sanitize --target velmorix_unit_tests
+cmake --build --preset sanitize --target velmorix_unit_tests velmorix_qt_tests
 ctest --preset sanitize -L unit

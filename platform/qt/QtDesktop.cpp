@@ -161,9 +161,10 @@ void QtDesktop::press_print_screen() {
   flush_qt_connection();
   x11_.sync();
   const TPoint size = x11_.screen_size();
-  QImage screen(size.x, size.y, QImage::Format_RGB32);
+  QImage screen = pictures_.take(size.x, size.y);
   if (screen.isNull()) return;  // no memory for it: the capture reports that no picture came
-  x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4));
+  // A recycled buffer still holds an earlier screen: without a fresh grab nothing is stored.
+  if (!x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4))) return;
   catch_up_with_the_x_server();
   QGuiApplication::clipboard()->setImage(screen);
 }
@@ -173,15 +174,20 @@ void QtDesktop::empty_clipboard() {
   QGuiApplication::clipboard()->clear();
 }
 
-std::optional<TBitmap> QtDesktop::clipboard_picture() {
+bool QtDesktop::clipboard_picture(TBitmap& picture) {
+  // While this program owns the clipboard, this is the picture it stored, shared, not copied.
   const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return std::nullopt;
-  return to_bitmap(image);
+  if (image.isNull()) return false;
+  copy_into(image, picture);
+  return true;
 }
 
 bool QtDesktop::set_clipboard_picture(const TBitmap& picture) {
+  QImage image = pictures_.take(picture.Width(), picture.Height());
+  if (!picture.Empty() && image.isNull()) return false;  // no memory for it
+  copy_into(picture, image);
   catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(to_qimage(picture));
+  QGuiApplication::clipboard()->setImage(image);
   return QGuiApplication::clipboard()->ownsClipboard();
 }
 

@@ -12,8 +12,12 @@
 //  - screen reads from the root window in physical pixels, one pixel or one block per
 //    request; CLR_INVALID off the screen;
 //  - print-screen: the hidden window is really unmapped first, then the root window is
-//    grabbed and put on the clipboard as an image, as Windows does on that key;
-//  - clipboard through QClipboard (other programs can paste while this one runs);
+//    grabbed (through a shared-memory segment kept from grab to grab) and put on the
+//    clipboard as an image, as Windows does on that key;
+//  - clipboard through QClipboard (other programs can paste while this one runs); its
+//    pictures live in buffers of a pool that they return to when the clipboard lets them
+//    go, and a picture read from it goes into the caller's bitmap: capture after capture
+//    touches no fresh memory;
 //  - the current cursor from XFixes, alpha straightened;
 //  - modal message boxes, the colour dialog and the .ico file dialog; .ico loading;
 //  - the own executable and starting it anew, directly, never through a shell;
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "platform/Desktop.h"
+#include "platform/qt/QtImages.h"
 #include "platform/qt/X11Display.h"
 
 class QTimer;
@@ -71,7 +76,7 @@ class QtDesktop : public Desktop {
   bool open_clipboard() override { return true; }
   void empty_clipboard() override;
   void close_clipboard() override {}
-  std::optional<TBitmap> clipboard_picture() override;
+  bool clipboard_picture(TBitmap& picture) override;
   bool set_clipboard_picture(const TBitmap& picture) override;
 
   int show_message_box(const MessageBoxRequest& request) override;
@@ -94,6 +99,8 @@ class QtDesktop : public Desktop {
   void follow_screen_size();
 
   X11Display x11_;
+  // The clipboard's pictures: the screen of a print-screen, then the composited result.
+  PicturePool pictures_;
   QObject screen_watch_;  // the connections to the screens' signals end with it
   QElapsedTimer clock_;
   std::vector<std::unique_ptr<QTimer>> timers_;

@@ -6,6 +6,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <X11/keysym.h>
 
@@ -101,6 +102,7 @@ X11Display::X11Display() {
 }
 
 X11Display::~X11Display() {
+  shared_image_.reset();  // detached while the connection still lives
   if (display_) XCloseDisplay(display_);
 }
 
@@ -112,16 +114,16 @@ bool X11Display::alt_down() {
   return false;
 }
 
-void X11Display::read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride) {
+bool X11Display::read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride) {
   // Only the part on the screen may be asked for: anything else is a protocol error.
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + width, width_), bottom = std::min(y + height, height_);
-  if (left >= right || top >= bottom) return;
+  if (left >= right || top >= bottom) return false;
   // A failed read comes back as no image (the reads at every tick go without a trap: its two
   // round trips would double their cost, and Qt's own handler keeps X errors harmless).
   ImagePtr image(XGetImage(display_, root_, left, top, unsigned(right - left), unsigned(bottom - top),
                            AllPlanes, ZPixmap));
-  if (!image) return;
+  if (!image) return false;
   const bool plain = is_plain_rgb32(image.get());
   for (int row = 0; row < bottom - top; ++row) {
     std::uint32_t* to = target + std::ptrdiff_t(row + top - y) * target_stride + (left - x);
@@ -132,6 +134,7 @@ void X11Display::read_into(int x, int y, int width, int height, std::uint32_t* t
       for (int column = 0; column < right - left; ++column) to[column] = word_of(image.get(), column, row);
     }
   }
+  return true;
 }
 
 TColor X11Display::pixel(int x, int y) {
@@ -152,41 +155,87 @@ void X11Display::block(int x, int y, int width, int height, std::vector<TColor>&
     colors[i] = words[i] == 0 ? CLR_INVALID : color_from_pixel(words[i]);
 }
 
-// A picture of the root window through shared memory: the server writes the pixels straight
-// into our memory instead of sending them over the connection, several times faster for a
-// whole screen. False when the server or the picture's layout does not allow it.
+// A whole-screen picture in memory shared with the X server: the server writes the pixels
+// straight into it instead of sending them over the connection, several times faster. It is
+// made and attached once and kept from grab to grab while the screen keeps its size, so that
+// a grab touches no fresh memory; it is given up on an X error and when the connection ends.
+class X11Display::SharedScreenImage {
+ public:
+  // None when the server or the picture's layout does not allow it.
+  static std::unique_ptr<SharedScreenImage> attach(Display* display, int width, int height) {
+    if (!XShmQueryExtension(display)) return nullptr;
+    std::unique_ptr<SharedScreenImage> shared(new SharedScreenImage(display));
+    const int screen_number = DefaultScreen(display);
+    shared->image_.reset(XShmCreateImage(display, DefaultVisual(display, screen_number),
+                                         unsigned(DefaultDepth(display, screen_number)), ZPixmap, nullptr,
+                                         &shared->segment_, unsigned(width), unsigned(height)));
+    if (!shared->image_ || !is_plain_rgb32(shared->image_.get())) return nullptr;
+    const std::size_t bytes = std::size_t(shared->image_->bytes_per_line) * std::size_t(height);
+    shared->segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shared->segment_.shmid < 0) return nullptr;
+    void* address = shmat(shared->segment_.shmid, nullptr, 0);
+    shmctl(shared->segment_.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
+    if (address == reinterpret_cast<void*>(-1)) return nullptr;
+    shared->segment_.shmaddr = shared->image_->data = static_cast<char*>(address);
+    // Maps every page at once rather than one page fault at a time at the first grab, which
+    // costs several times more on a virtual machine; only advice, ignored by older kernels.
+    madvise(address, bytes, MADV_POPULATE_WRITE);
+    shared->segment_.readOnly = False;
+    XErrorTrap trap(display);
+    shared->attached_ = XShmAttach(display, &shared->segment_) && !trap.failed();
+    if (!shared->attached_) return nullptr;
+    return shared;
+  }
+
+  ~SharedScreenImage() {
+    if (attached_) {
+      XShmDetach(display_, &segment_);
+      XSync(display_, False);  // the server has let go of the segment before we do
+    }
+    if (segment_.shmaddr) shmdt(segment_.shmaddr);
+    if (image_) image_->data = nullptr;  // not ours to free
+  }
+  SharedScreenImage(const SharedScreenImage&) = delete;
+  SharedScreenImage& operator=(const SharedScreenImage&) = delete;
+
+  int width() const { return image_->width; }
+  int height() const { return image_->height; }
+
+  // The root window's pixels, as the server has them now; false on an X error.
+  bool grab(Window root) {
+    XErrorTrap trap(display_);
+    return XShmGetImage(display_, root, image_.get(), 0, 0, AllPlanes) && !trap.failed();
+  }
+
+  const std::uint32_t* row(int y) const {
+    return reinterpret_cast<const std::uint32_t*>(image_->data + std::ptrdiff_t(y) * image_->bytes_per_line);
+  }
+
+ private:
+  explicit SharedScreenImage(Display* display) : display_(display) {}
+
+  Display* display_;
+  ImagePtr image_;
+  XShmSegmentInfo segment_{};
+  bool attached_ = false;
+};
+
 bool X11Display::grab_through_shared_memory(std::uint32_t* target, int target_stride) {
-  if (!XShmQueryExtension(display_)) return false;
-  const int screen_number = DefaultScreen(display_);
-  XShmSegmentInfo segment{};
-  ImagePtr image(XShmCreateImage(display_, DefaultVisual(display_, screen_number),
-                                 unsigned(DefaultDepth(display_, screen_number)), ZPixmap, nullptr, &segment,
-                                 unsigned(width_), unsigned(height_)));
-  if (!image || !is_plain_rgb32(image.get())) return false;
-  segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height), IPC_CREAT | 0600);
-  if (segment.shmid < 0) return false;
-  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-  shmctl(segment.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
-  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-    image->data = nullptr;
+  if (shared_image_ && (shared_image_->width() != width_ || shared_image_->height() != height_))
+    shared_image_.reset();
+  if (!shared_image_) shared_image_ = SharedScreenImage::attach(display_, width_, height_);
+  if (!shared_image_) return false;
+  if (!shared_image_->grab(root_)) {
+    shared_image_.reset();  // the next grab starts afresh
     return false;
   }
-  segment.readOnly = False;
-  XErrorTrap trap(display_);
-  bool grabbed = XShmAttach(display_, &segment) && !trap.failed() &&
-                 XShmGetImage(display_, root_, image.get(), 0, 0, AllPlanes) && !trap.failed();
-  if (grabbed) {
-    for (int row = 0; row < height_; ++row) {
-      const auto* from = reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(row) * image->bytes_per_line);
-      std::uint32_t* to = target + std::ptrdiff_t(row) * target_stride;
-      for (int column = 0; column < width_; ++column) to[column] = from[column] | 0xFF000000u;
-    }
+  // The server leaves the top byte of each word undefined; the program's words are opaque.
+  for (int row = 0; row < height_; ++row) {
+    const std::uint32_t* from = shared_image_->row(row);
+    std::uint32_t* to = target + std::ptrdiff_t(row) * target_stride;
+    for (int column = 0; column < width_; ++column) to[column] = from[column] | 0xFF000000u;
   }
-  XShmDetach(display_, &segment);
-  XSync(display_, False);  // the server has let go of the segment before we do
-  shmdt(segment.shmaddr);
-  image->data = nullptr;  // not ours to free
-  return grabbed;
+  return true;
 }
 
 TPoint X11Display::screen_size() {
@@ -201,9 +250,9 @@ TPoint X11Display::screen_size() {
   return {width_, height_};
 }
 
-void X11Display::grab_screen(std::uint32_t* target, int target_stride) {
-  if (width_ > 0 && height_ > 0 && !grab_through_shared_memory(target, target_stride))
-    read_into(0, 0, width_, height_, target, target_stride);
+bool X11Display::grab_screen(std::uint32_t* target, int target_stride) {
+  if (width_ <= 0 || height_ <= 0) return false;
+  return grab_through_shared_memory(target, target_stride) || read_into(0, 0, width_, height_, target, target_stride);
 }
 
 void X11Display::sync() { XSync(display_, False); }

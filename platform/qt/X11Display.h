@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,9 +36,10 @@ class X11Display {
 
   // The screen's size now, in physical pixels.
   TPoint screen_size();
-  // The whole screen, as large as screen_size() said, as 32-bit pixel words written into
-  // `target` row by row (`target_stride` words apart), in one request.
-  void grab_screen(std::uint32_t* target, int target_stride);
+  // The whole screen, as large as screen_size() said, as opaque 32-bit pixel words written
+  // into `target` row by row (`target_stride` words apart), in one request. False when the
+  // server gave no picture: `target` is then left as it was.
+  bool grab_screen(std::uint32_t* target, int target_stride);
 
   // Waits until the X server has handled every request sent on this connection.
   void sync();
@@ -49,11 +51,16 @@ class X11Display {
   bool window_manager_running();
 
  private:
+  class SharedScreenImage;
+
   bool grab_through_shared_memory(std::uint32_t* target, int target_stride);
-  // Copies the part of the rectangle that lies on the screen into `target` at its offset.
-  void read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride);
+  // Copies the part of the rectangle that lies on the screen into `target` at its offset;
+  // false when the server sent nothing.
+  bool read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride);
 
   _XDisplay* display_ = nullptr;
+  // Kept from one grab to the next while the screen keeps its size.
+  std::unique_ptr<SharedScreenImage> shared_image_;
   unsigned long root_ = 0;
   int width_ = 0, height_ = 0;
   unsigned char alt_codes_[2] = {0, 0};

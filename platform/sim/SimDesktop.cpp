@@ -166,6 +166,14 @@ void SimDesktop::empty_clipboard() {
   if (clipboard_open_) clipboard.reset();
 }
 
+bool SimDesktop::clipboard_picture(TBitmap& picture) {
+  if (!clipboard || clipboard->Empty()) return false;
+  const bool transparent = picture.Transparent;
+  picture = *clipboard;  // a copy into the storage the picture has, when it is large enough
+  picture.Transparent = transparent;
+  return true;
+}
+
 bool SimDesktop::set_clipboard_picture(const TBitmap& picture) {
   if (clipboard_held_by_other || clipboard_refuses_pictures) return false;
   clipboard = picture;

@@ -114,7 +114,7 @@ class SimDesktop : public Desktop {
   bool open_clipboard() override;
   void empty_clipboard() override;
   void close_clipboard() override { clipboard_open_ = false; }
-  std::optional<TBitmap> clipboard_picture() override { return clipboard; }
+  bool clipboard_picture(TBitmap& picture) override;
   bool set_clipboard_picture(const TBitmap& picture) override;
   int show_message_box(const MessageBoxRequest& request) override;
   std::optional<TColor> choose_color(TColor initial) override;

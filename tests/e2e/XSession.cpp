@@ -318,6 +318,17 @@ void XSession::click_at(int x, int y) {
 
 void XSession::move_pointer(int x, int y) { xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
 
+void XSession::show_rectangle(int x, int y, int width, int height, unsigned rgb) {
+  const Window root = DefaultRootWindow(display_);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;  // placed as asked, whatever a window manager thinks
+  attributes.background_pixel = rgb;    // the 24-bit true-colour visual of the session
+  const Window window = XCreateWindow(display_, root, x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, window);
+  XSync(display_, False);
+}
+
 ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display,
                        const std::string& log_name)
     : log_path_(directory.parent_path() / (log_name.empty() ? directory.filename().string() + ".log" : log_name)) {

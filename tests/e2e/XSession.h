@@ -82,6 +82,10 @@ class XSession {
   void click_at(int x, int y);
   void move_pointer(int x, int y);
 
+  // A window of one colour (0xRRGGBB) over the screen, shown until the session ends: the
+  // screen changes under the program.
+  void show_rectangle(int x, int y, int width, int height, unsigned rgb);
+
  private:
   pid_t xvfb_ = -1;
   pid_t nested_ = -1;  // Xephyr, for a growable screen

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "XSession.h"
@@ -282,6 +283,50 @@ TEST_F(VelmorixOnX11, ACaptureWinsTheClipboardFromAManagerThatRefillsIt) {
   EXPECT_EQ(differing_pixels(clipboard_png(), load("captured_screen_with_original_cursor.bmp")), 0)
       << "the clipboard does not hold the result";
   EXPECT_TRUE(keeper.running());
+}
+
+// Capture after capture the program writes into the memory of the capture before: nothing of
+// the earlier screen or the earlier pointer may show in the later files or on the clipboard,
+// and a paste between the two captures gives the first result.
+TEST_F(VelmorixOnX11, TwoCapturesInARowEachLeaveOnlyTheirOwnScreenInTheFilesAndOnTheClipboard) {
+  start();
+  click(kColor32Radio);
+  click(kAlternateCursorButton);
+
+  struct Round {
+    int x, y;                   // where the pointer is
+    std::optional<QRect> block;  // a window of kBlockColor over the background
+  };
+  constexpr unsigned kBlockColor = 0x3366CC;
+  const Round kRounds[] = {{400, 300, std::nullopt}, {800, 650, QRect(0, 200, XSession::kWidth, XSession::kHeight - 200)}};
+  for (const Round& round : kRounds) {
+    SCOPED_TRACE(round.block ? "second capture" : "first capture");
+    if (round.block) {
+      const QRect& block = *round.block;
+      session_->show_rectangle(block.x(), block.y(), block.width(), block.height(), kBlockColor);
+    }
+    session_->move_pointer(round.x, round.y);
+    sleep_for(400ms);
+    fs::remove(work_ / "captured_screen.bmp");
+    fs::remove(work_ / "captured_screen_with_alternate_cursor.bmp");
+    hold_alt();
+    wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+    const QImage raw = load("captured_screen.bmp");
+    ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
+    int wrong = 0;
+    for (int y = 0; y < raw.height(); ++y)
+      for (int x = 0; x < raw.width(); ++x) {
+        const bool in_block = round.block && round.block->contains(x, y);
+        wrong += rgb(raw, x, y) != (in_block ? kBlockColor : XSession::background_pixel(x, y));
+      }
+    EXPECT_EQ(wrong, 0) << "the screenshot is not the screen of this capture";
+
+    const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
+    EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, round.x, round.y)), 0)
+        << "not exactly this capture's screen with one arrow at this capture's pointer";
+    EXPECT_EQ(differing_pixels(clipboard_png(), composite), 0) << "the clipboard does not hold this result";
+  }
 }
 
 TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDrawnCursor) {

@@ -166,6 +166,35 @@ TEST_F(Capture, PictureIsCutAtTheRightAndBottomEdgesAndTheFileKeepsTheScreenSize
   }
 }
 
+// Capture after capture the screenshot is read into the picture Image1 already holds, so no
+// new memory is taken, and nothing of the capture before shows in it; a capture that gets no
+// screen picture leaves the last one as it was.
+TEST_F(Capture, EachCaptureReusesImage1sPictureAndShowsOnlyItsOwnScreen) {
+  choose_alternate(&TForm1::RadioButton13);
+  capture_with_alt();
+  const std::uint32_t* storage = form().Image1->Picture.Bitmap().ScanLine(0);
+  EXPECT_EQ(differences(form().Image1->Picture.Bitmap(), screen_with_mask(MaskId::Fill32, 400, 300, kCursorColor)), "");
+
+  desktop.screen.Canvas().FillRect({0, 0, desktop.screen.Width(), desktop.screen.Height()}, RGB(51, 102, 204));
+  desktop.set_pointer(700, 500);
+  capture_with_alt();
+  const TBitmap second = screen_with_mask(MaskId::Fill32, 700, 500, kCursorColor);
+  const TBitmap& picture = form().Image1->Picture.Bitmap();
+  EXPECT_EQ(picture.ScanLine(0), storage) << "a new picture instead of the one Image1 holds";
+  EXPECT_EQ(differences(picture, second), "");
+  EXPECT_TRUE(picture.Transparent) << "Image1 draws its picture keyed, also one from the clipboard";
+  EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
+  EXPECT_EQ(differences(decoded(kAlternateFile), second), "");
+  ASSERT_TRUE(desktop.clipboard.has_value());
+  EXPECT_EQ(differences(*desktop.clipboard, second), "");
+
+  desktop.print_screen_delivers = false;
+  desktop.answer_box("OK");
+  capture_with_alt();
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(differences(form().Image1->Picture.Bitmap(), second), "");
+}
+
 TEST_F(Capture, ScreenIsTakenAfterTheWindowIsGoneWithTheImeDelayWhenItIsOn) {
   struct Case {
     int ime_delay;

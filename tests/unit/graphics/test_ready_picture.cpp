@@ -90,3 +90,24 @@ TEST(ReadyPicture, AScreenshotShrunkToAThumbnailKeepsItsLargeAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadyPicture, ABitmapOrIconScaledOnTheWayMatchesOneScaledAfterwards) {
+  TBitmap bitmap(7, 5);
+  TIcon icon(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      bitmap.SetPixel(x, y, (x + y) % 3 == 0 ? clBlack : RGB(30 * x, 40 * y, 200));
+      icon.SetArgb(x, y, std::uint32_t((x * 40) << 24 | (y * 50) << 16 | 0x80));
+    }
+  bitmap.SetPixel(0, 4, clBlack);  // the key colour
+  for (const auto& [width, height] : {std::pair{3, 2}, std::pair{14, 11}, std::pair{7, 2}, std::pair{2, 9}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(ready_picture(bitmap, true, width, height), scaled(ready_picture(bitmap, true), width, height));
+    EXPECT_EQ(ready_picture(bitmap, false, width, height), scaled(ready_picture(bitmap, false), width, height));
+    EXPECT_EQ(ready_picture(icon, width, height), scaled(ready_picture(icon), width, height));
+  }
+}
+
+}  // namespace

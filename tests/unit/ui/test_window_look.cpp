@@ -163,10 +163,12 @@ TEST_F(WindowLook, ATickRepaintsOnlyWhatItChanged) {
   desktop.run_for(kTickMs);
   ASSERT_FALSE(window().invalidated.empty());
   const TRect reduced_image{368, 27, 368 + 241, 27 + 193};
+  const TRect preview{296, 11, 296 + 15, 11 + 22};  // the live preview is off: nothing changes there
   const TRect lamp{648, 5, 648 + 89, 5 + 3};
   bool lamp_repainted = false;
   for (const TRect& area : window().invalidated) {
     EXPECT_TRUE(is_empty(intersection(area, reduced_image)));
+    EXPECT_TRUE(is_empty(intersection(area, preview)));
     EXPECT_LE(area.Width() * area.Height(), 100 * 30) << "a large area was repainted";
     lamp_repainted |= area.Left == lamp.Left && area.Top == lamp.Top && area.Right == lamp.Right;
   }
