@@ -39,16 +39,29 @@ struct Channel {
 
 }  // namespace
 
+void give_size(TBitmap& picture, int width, int height) {
+  if (picture.Width() == width && picture.Height() == height) return;
+  TBitmap resized(width, height);
+  resized.Transparent = picture.Transparent;
+  picture = std::move(resized);
+}
+
 std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size) {
-  if (!dib || size < kInfoHeaderSize) return std::nullopt;
+  TBitmap picture;
+  if (!read_dib(dib, size, picture)) return std::nullopt;
+  return picture;
+}
+
+bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
+  if (!dib || size < kInfoHeaderSize) return false;
   const std::uint32_t header_size = get32(dib);
-  if (header_size < kInfoHeaderSize || header_size > size) return std::nullopt;
+  if (header_size < kInfoHeaderSize || header_size > size) return false;
   const auto width = std::int32_t(get32(dib + 4));
   const auto height_field = std::int32_t(get32(dib + 8));
   const int bits = int(get16(dib + 14));
   const std::uint32_t compression = get32(dib + 16);
   const std::uint32_t colours_used = get32(dib + 32);
-  if (width <= 0 || height_field == 0 || height_field == INT32_MIN) return std::nullopt;
+  if (width <= 0 || height_field == 0 || height_field == INT32_MIN) return false;
   const bool top_down = height_field < 0;
   const std::int64_t height = top_down ? -std::int64_t(height_field) : height_field;
 
@@ -56,10 +69,10 @@ std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size
   std::size_t table_at = header_size;
   std::uint32_t masks[3] = {0, 0, 0};
   if (compression == kBitFields || compression == kAlphaBitFields) {
-    if (bits != 16 && bits != 32) return std::nullopt;
+    if (bits != 16 && bits != 32) return false;
     const std::size_t masks_at = header_size > kInfoHeaderSize ? kInfoHeaderSize : header_size;
     if (header_size == kInfoHeaderSize) table_at += compression == kAlphaBitFields ? 16 : 12;
-    if (masks_at + 12 > size) return std::nullopt;
+    if (masks_at + 12 > size) return false;
     for (int i = 0; i < 3; ++i) masks[i] = get32(dib + masks_at + 4 * std::size_t(i));
   } else if (compression == kUncompressed) {
     if (bits == 16) {
@@ -67,28 +80,28 @@ std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size
     } else if (bits == 32) {
       masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
     } else if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-      return std::nullopt;
+      return false;
     }
   } else {
-    return std::nullopt;  // compressed: left to the system
+    return false;  // compressed: left to the system
   }
 
   // The palette (pictures of up to 8 bits; larger ones may carry one that nobody needs).
   const std::size_t palette_entries = bits <= 8 ? (colours_used ? colours_used : std::size_t(1) << bits) : colours_used;
-  if (bits <= 8 && palette_entries > (std::size_t(1) << bits)) return std::nullopt;
+  if (bits <= 8 && palette_entries > (std::size_t(1) << bits)) return false;
   const std::size_t pixels_at = table_at + palette_entries * 4;
   const std::size_t stride = (std::size_t(width) * std::size_t(bits) + 31) / 32 * 4;
-  if (pixels_at > size || (size - pixels_at) / stride < std::size_t(height)) return std::nullopt;
+  if (pixels_at > size || (size - pixels_at) / stride < std::size_t(height)) return false;
   const std::uint8_t* palette = dib + table_at;
   const std::uint8_t* pixels = dib + pixels_at;
 
-  TBitmap bitmap(width, int(height));
-  bitmap.BitsPerPixel = bits == 24 ? 24 : 32;
+  give_size(picture, width, int(height));
+  picture.BitsPerPixel = bits == 24 ? 24 : 32;
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
   const bool plain32 = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
   for (std::int64_t row = 0; row < height; ++row) {
     const std::uint8_t* from = pixels + std::size_t(row) * stride;
-    std::uint32_t* to = bitmap.ScanLine(int(top_down ? row : height - 1 - row));
+    std::uint32_t* to = picture.ScanLine(int(top_down ? row : height - 1 - row));
     if (plain32) {
       std::memcpy(to, from, std::size_t(width) * 4);
       for (std::int32_t x = 0; x < width; ++x) to[x] |= 0xFF000000u;
@@ -113,7 +126,7 @@ std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size
       }
     }
   }
-  return bitmap;
+  return true;
 }
 
 std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap) {
@@ -158,31 +171,4 @@ TIcon icon_from_bits(int width, int height, const std::uint32_t* colours, const 
       icon.SetArgb(x, y, see_through ? 0 : 0xFF000000u | (colour & 0xFFFFFF));
     }
   return icon;
-}
-
-std::vector<std::uint32_t> premultiplied_words(const TIcon& icon) {
-  std::vector<std::uint32_t> words(std::size_t(icon.Width()) * std::size_t(icon.Height()));
-  for (int y = 0; y < icon.Height(); ++y)
-    for (int x = 0; x < icon.Width(); ++x) {
-      const std::uint32_t argb = icon.Argb(x, y);
-      const std::uint32_t alpha = argb >> 24;
-      std::uint32_t word = alpha << 24;
-      for (int shift = 0; shift < 24; shift += 8) word |= ((argb >> shift & 0xFF) * alpha + 127) / 255 << shift;
-      words[std::size_t(y) * std::size_t(icon.Width()) + std::size_t(x)] = word;
-    }
-  return words;
-}
-
-std::vector<std::uint32_t> keyed_premultiplied_words(const TBitmap& bitmap) {
-  std::vector<std::uint32_t> words(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()));
-  const std::uint32_t key = pixel_from_color(bitmap.TransparentColor()) & 0xFFFFFF;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint32_t* from = bitmap.ScanLine(y);
-    std::uint32_t* to = words.data() + std::size_t(y) * std::size_t(bitmap.Width());
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t rgb = from[x] & 0xFFFFFF;
-      to[x] = rgb == key ? 0 : 0xFF000000u | rgb;
-    }
-  }
-  return words;
 }

@@ -10,12 +10,19 @@
 
 #include "graphics/Bitmap.h"
 
-// A picture from CF_DIB bytes (a bitmap header of 40 bytes or more, the colour masks or the
-// palette, the pixels): 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or with colour
-// masks, rows bottom-up or top-down. The TBitmap stands for 24 bits when the DIB has 24, else
-// for 32. Nothing for a compressed layout (RLE, JPEG, PNG) or bytes that do not hold the whole
-// picture.
+// Reads a picture from CF_DIB bytes (a bitmap header of 40 bytes or more, the colour masks or
+// the palette, the pixels): 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or with colour
+// masks, rows bottom-up or top-down, straight into the rows of `picture`, which takes the
+// DIB's size (its storage kept when the size is the same) and stands for 24 bits when the DIB
+// has 24, else for 32; its Transparent flag stays. False, with `picture` untouched, for a
+// compressed layout (RLE, JPEG, PNG) or bytes that do not hold the whole picture.
+bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture);
+// The same into a new bitmap.
 std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size);
+
+// Gives `picture` the size of `width` × `height`, keeping its storage when the size is the same
+// and its Transparent flag always; the pixels are the caller's to write.
+void give_size(TBitmap& picture, int width, int height);
 
 // CF_DIB bytes for a picture: a 40-byte header, 24 bits per pixel, rows bottom-up, the layout
 // every Windows program can paste.
@@ -27,8 +34,3 @@ std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap);
 // fully see-through).
 TIcon icon_from_bits(int width, int height, const std::uint32_t* colours, const std::uint8_t* mask,
                      int mask_stride);
-
-// The words of a 32-bit DIB section with premultiplied alpha (AlphaBlend), rows top-down.
-std::vector<std::uint32_t> premultiplied_words(const TIcon& icon);
-// A bitmap's words with its key colour (its bottom-left pixel) see-through, premultiplied.
-std::vector<std::uint32_t> keyed_premultiplied_words(const TBitmap& bitmap);

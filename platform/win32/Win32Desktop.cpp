@@ -77,12 +77,16 @@ RECT virtual_screen() {
   return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-// A bitmap handle's picture in 32 bits through GDI, which converts every layout it has.
-std::optional<TBitmap> bitmap_from_handle(HBITMAP handle) {
+// A bitmap handle's picture in 32 bits through GDI, which converts every layout it has,
+// straight into the rows of `picture` when it has the size already.
+bool read_bitmap_handle(HBITMAP handle, TBitmap& picture) {
   BITMAP description{};
   if (!GetObjectW(handle, sizeof description, &description) || description.bmWidth <= 0 || description.bmHeight <= 0)
-    return std::nullopt;
-  TBitmap bitmap(description.bmWidth, description.bmHeight);
+    return false;
+  const bool same_size = picture.Width() == description.bmWidth && picture.Height() == description.bmHeight;
+  TBitmap resized;
+  if (!same_size) resized = TBitmap(description.bmWidth, description.bmHeight);
+  TBitmap& target = same_size ? picture : resized;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = description.bmWidth;
@@ -92,38 +96,44 @@ std::optional<TBitmap> bitmap_from_handle(HBITMAP handle) {
   info.bmiHeader.biCompression = BI_RGB;
   ScreenDc screen;
   // The rows of a TBitmap lie one after the other, as the rows of a 32-bit DIB do.
-  if (GetDIBits(screen.get(), handle, 0, UINT(description.bmHeight), bitmap.ScanLine(0), &info, DIB_RGB_COLORS) !=
+  if (GetDIBits(screen.get(), handle, 0, UINT(description.bmHeight), target.ScanLine(0), &info, DIB_RGB_COLORS) !=
       description.bmHeight)
-    return std::nullopt;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    std::uint32_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) row[x] |= 0xFF000000u;
+    return false;
+  for (int y = 0; y < target.Height(); ++y) {
+    std::uint32_t* row = target.ScanLine(y);
+    for (int x = 0; x < target.Width(); ++x) row[x] |= 0xFF000000u;
   }
-  return bitmap;
+  if (!same_size) {
+    resized.Transparent = picture.Transparent;
+    picture = std::move(resized);
+  }
+  picture.BitsPerPixel = 32;
+  return true;
 }
 
-// A DIB in a layout bitmap_from_dib leaves to the system (RLE, JPEG, PNG), drawn by GDI.
-std::optional<TBitmap> bitmap_from_compressed_dib(const std::uint8_t* dib, std::size_t size) {
-  if (size < sizeof(BITMAPINFOHEADER)) return std::nullopt;
+// A DIB in a layout read_dib leaves to the system (RLE, JPEG, PNG), drawn by GDI.
+bool read_compressed_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
+  if (size < sizeof(BITMAPINFOHEADER)) return false;
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
   const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-  if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return std::nullopt;
+  if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return false;
   std::size_t bits_at = header->biSize + header->biClrUsed * sizeof(RGBQUAD);
   if (header->biBitCount <= 8 && header->biClrUsed == 0) bits_at += (std::size_t(1) << header->biBitCount) * sizeof(RGBQUAD);
-  if (bits_at >= size) return std::nullopt;
+  if (bits_at >= size) return false;
   DibCanvas canvas(width, height);
-  if (!canvas.valid()) return std::nullopt;
+  if (!canvas.valid()) return false;
   if (StretchDIBits(canvas.dc(), 0, 0, width, height, 0, 0, width, height, dib + bits_at,
                     reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY) == 0)
-    return std::nullopt;
+    return false;
   GdiFlush();
-  TBitmap bitmap(width, height);
+  give_size(picture, width, height);
+  picture.BitsPerPixel = 32;
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* from = canvas.words() + std::size_t(y) * std::size_t(width);
-    std::uint32_t* to = bitmap.ScanLine(y);
+    std::uint32_t* to = picture.ScanLine(y);
     for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
   }
-  return bitmap;
+  return true;
 }
 
 // An icon handle's picture with its alpha, or with its mask where it has none.
@@ -369,21 +379,20 @@ void Win32Desktop::empty_clipboard() { EmptyClipboard(); }
 
 void Win32Desktop::close_clipboard() { CloseClipboard(); }
 
-std::optional<TBitmap> Win32Desktop::clipboard_picture() {
-  if (!OpenClipboard(service_window_)) return std::nullopt;
-  std::optional<TBitmap> picture;
+bool Win32Desktop::clipboard_picture(TBitmap& picture) {
+  if (!OpenClipboard(service_window_)) return false;
+  bool read = false;
   if (HANDLE data = GetClipboardData(CF_DIB)) {
     if (const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(data))) {
       const std::size_t size = GlobalSize(data);
-      picture = bitmap_from_dib(bytes, size);
-      if (!picture) picture = bitmap_from_compressed_dib(bytes, size);
+      read = read_dib(bytes, size, picture) || read_compressed_dib(bytes, size, picture);
       GlobalUnlock(data);
     }
   }
-  if (!picture)
-    if (HANDLE handle = GetClipboardData(CF_BITMAP)) picture = bitmap_from_handle(static_cast<HBITMAP>(handle));
+  if (!read)
+    if (HANDLE handle = GetClipboardData(CF_BITMAP)) read = read_bitmap_handle(static_cast<HBITMAP>(handle), picture);
   CloseClipboard();
-  return picture;
+  return read;
 }
 
 bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {

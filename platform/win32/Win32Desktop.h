@@ -79,7 +79,7 @@ class Win32Desktop : public Desktop {
   bool open_clipboard() override;
   void empty_clipboard() override;
   void close_clipboard() override;
-  std::optional<TBitmap> clipboard_picture() override;
+  bool clipboard_picture(TBitmap& picture) override;
   bool set_clipboard_picture(const TBitmap& picture) override;
 
   int show_message_box(const MessageBoxRequest& request) override;

@@ -158,9 +158,18 @@ std::string differences(const TBitmap& actual, const TBitmap& expected) {
 TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   const TBitmap picture = test_picture(37, 21);
   ASSERT_TRUE(desktop.set_clipboard_picture(picture));
-  const std::optional<TBitmap> back = desktop.clipboard_picture();
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(differences(*back, picture), "");
+  TBitmap back;
+  back.Transparent = true;
+  ASSERT_TRUE(desktop.clipboard_picture(back));
+  EXPECT_EQ(differences(back, picture), "");
+  EXPECT_EQ(back.BitsPerPixel, 24);  // stored as a 24-bit DIB
+  EXPECT_TRUE(back.Transparent) << "the flag is the caller's";
+
+  // Read again at the same size: into the rows it has, no new memory.
+  const std::uint32_t* rows = back.ScanLine(0);
+  ASSERT_TRUE(desktop.clipboard_picture(back));
+  EXPECT_EQ(back.ScanLine(0), rows);
+  EXPECT_EQ(differences(back, picture), "");
 
   // What other programs find: a device-independent bitmap.
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -188,14 +197,17 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
   ASSERT_TRUE(SetClipboardData(CF_BITMAP, handle));
   desktop.close_clipboard();
 
-  const std::optional<TBitmap> read = desktop.clipboard_picture();
-  ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(differences(*read, picture), "");
+  TBitmap read(3, 3);  // another size before
+  ASSERT_TRUE(desktop.clipboard_picture(read));
+  EXPECT_EQ(differences(read, picture), "");
 
+  // An empty clipboard leaves the picture exactly as it was.
   ASSERT_TRUE(desktop.open_clipboard());
   desktop.empty_clipboard();
   desktop.close_clipboard();
-  EXPECT_FALSE(desktop.clipboard_picture().has_value());
+  TBitmap kept = read;
+  EXPECT_FALSE(desktop.clipboard_picture(kept));
+  EXPECT_EQ(differences(kept, read), "");
 }
 
 // Another program holds the clipboard open until told to let go.
@@ -219,7 +231,8 @@ TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled)
   WaitForSingleObject(holder.holding, 10000);
 
   EXPECT_FALSE(desktop.open_clipboard());
-  EXPECT_FALSE(desktop.clipboard_picture().has_value());
+  TBitmap none;
+  EXPECT_FALSE(desktop.clipboard_picture(none));
   EXPECT_FALSE(desktop.set_clipboard_picture(test_picture(4, 4)));
 
   SetEvent(holder.release);

@@ -238,4 +238,15 @@ TEST(ClipboardDib, TheStoredPictureIsA24BitBottomUpDibOfTheSamePixels) {
   EXPECT_TRUE(*back == picture);
 }
 
+TEST(ClipboardDib, BrokenBytesLeaveThePictureAsItWas) {
+  TBitmap picture(2, 2);
+  picture.SetPixel(1, 1, kRed);
+  picture.BitsPerPixel = 24;
+  std::vector<std::uint8_t> truncated = make_dib({40, 5, 5, 32}, {bgrx({kBlue, kBlue, kBlue, kBlue, kBlue})});
+  EXPECT_FALSE(read_dib(truncated.data(), truncated.size(), picture));
+  EXPECT_EQ(picture.Width(), 2);
+  EXPECT_EQ(picture.Pixel(1, 1), kRed);
+  EXPECT_EQ(picture.BitsPerPixel, 24);
+}
+
 }  // namespace
