@@ -161,6 +161,7 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM wparam
 }
 
 LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  const HWND window = window_;  // still the handle after WM_NCDESTROY forgets it
   const TPoint at{short(LOWORD(lparam)), short(HIWORD(lparam))};
   switch (message) {
     case WM_ERASEBKGND:
@@ -244,7 +245,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       window_ = nullptr;
       break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void Win32Window::set_title(const std::string& title) { SetWindowTextW(window_, wide_from_utf8(title).c_str()); }
