@@ -5,17 +5,10 @@
 #include <cstring>
 
 #include "files/SafeFile.h"
+#include "graphics/LittleEndian.h"
 
 namespace {
 
-void put16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = std::uint8_t(value);
-  at[1] = std::uint8_t(value >> 8);
-}
-void put32(std::uint8_t* at, std::uint32_t value) {
-  put16(at, value);
-  put16(at + 2, value >> 16);
-}
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;

@@ -3,18 +3,9 @@
 #include <bit>
 #include <cstring>
 
-namespace {
+#include "graphics/LittleEndian.h"
 
-std::uint32_t get16(const std::uint8_t* at) { return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8; }
-std::uint32_t get32(const std::uint8_t* at) { return get16(at) | get16(at + 2) << 16; }
-void put16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = std::uint8_t(value);
-  at[1] = std::uint8_t(value >> 8);
-}
-void put32(std::uint8_t* at, std::uint32_t value) {
-  put16(at, value);
-  put16(at + 2, value >> 16);
-}
+namespace {
 
 // Bitmap header fields, by their offsets in the header.
 constexpr std::size_t kInfoHeaderSize = 40;

@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "graphics/LittleEndian.h"
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(std::uint8_t(value));
-  out.push_back(std::uint8_t(value >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  put16(out, value);
-  put16(out, value >> 16);
-}
-std::uint32_t get16(const std::vector<std::uint8_t>& in, std::size_t at) {
-  return std::uint32_t(in[at]) | std::uint32_t(in[at + 1]) << 8;
-}
-std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
-  return get16(in, at) | get16(in, at + 2) << 16;
-}
+namespace {
 
 constexpr std::size_t kDirectoryHeader = 6;
 constexpr std::size_t kDirectoryEntry = 16;
@@ -33,14 +20,14 @@ std::vector<std::uint8_t> encode_image(const IconFileImage& image) {
   const std::size_t colour_row = alpha ? std::size_t(width) * 4 : (std::size_t(width) * 3 + 3) / 4 * 4;
   const std::size_t mask_row = (std::size_t(width) + 31) / 32 * 4;
   std::vector<std::uint8_t> out;
-  put32(out, kInfoHeader);
-  put32(out, std::uint32_t(width));
-  put32(out, std::uint32_t(height * 2));
-  put16(out, 1);
-  put16(out, alpha ? 32 : 24);
-  put32(out, 0);  // uncompressed
-  put32(out, std::uint32_t((colour_row + mask_row) * std::size_t(height)));
-  for (int i = 0; i < 4; ++i) put32(out, 0);
+  append32(out, kInfoHeader);
+  append32(out, std::uint32_t(width));
+  append32(out, std::uint32_t(height * 2));
+  append16(out, 1);
+  append16(out, alpha ? 32 : 24);
+  append32(out, 0);  // uncompressed
+  append32(out, std::uint32_t((colour_row + mask_row) * std::size_t(height)));
+  for (int i = 0; i < 4; ++i) append32(out, 0);
   for (int y = height - 1; y >= 0; --y) {
     const std::size_t start = out.size();
     for (int x = 0; x < width; ++x) {
@@ -68,9 +55,9 @@ std::vector<std::uint8_t> encode_icon_file(const std::vector<IconFileImage>& ima
   for (const IconFileImage& image : images) encoded.push_back(encode_image(image));
 
   std::vector<std::uint8_t> out;
-  put16(out, 0);  // reserved
-  put16(out, 1);  // an icon, not a cursor
-  put16(out, std::uint32_t(images.size()));
+  append16(out, 0);  // reserved
+  append16(out, 1);  // an icon, not a cursor
+  append16(out, std::uint32_t(images.size()));
   std::size_t offset = kDirectoryHeader + kDirectoryEntry * images.size();
   for (std::size_t i = 0; i < images.size(); ++i) {
     const TIcon& icon = images[i].picture;
@@ -78,10 +65,10 @@ std::vector<std::uint8_t> encode_icon_file(const std::vector<IconFileImage>& ima
     out.push_back(std::uint8_t(icon.Height() >= 256 ? 0 : icon.Height()));
     out.push_back(0);  // no palette
     out.push_back(0);
-    put16(out, 1);  // planes
-    put16(out, images[i].bits_per_pixel == 32 ? 32 : 24);
-    put32(out, std::uint32_t(encoded[i].size()));
-    put32(out, std::uint32_t(offset));
+    append16(out, 1);  // planes
+    append16(out, images[i].bits_per_pixel == 32 ? 32 : 24);
+    append32(out, std::uint32_t(encoded[i].size()));
+    append32(out, std::uint32_t(offset));
     offset += encoded[i].size();
   }
   for (const auto& image : encoded) out.insert(out.end(), image.begin(), image.end());
@@ -89,8 +76,8 @@ std::vector<std::uint8_t> encode_icon_file(const std::vector<IconFileImage>& ima
 }
 
 std::vector<IconFileEntry> icon_file_directory(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < kDirectoryHeader || get16(bytes, 0) != 0 || get16(bytes, 2) != 1) return {};
-  const std::size_t count = get16(bytes, 4);
+  if (bytes.size() < kDirectoryHeader || get16(bytes.data() + 0) != 0 || get16(bytes.data() + 2) != 1) return {};
+  const std::size_t count = get16(bytes.data() + 4);
   if (count == 0 || bytes.size() < kDirectoryHeader + count * kDirectoryEntry) return {};
   std::vector<IconFileEntry> entries;
   for (std::size_t i = 0; i < count; ++i) {
@@ -98,8 +85,8 @@ std::vector<IconFileEntry> icon_file_directory(const std::vector<std::uint8_t>& 
     IconFileEntry entry;
     entry.width = bytes[at] == 0 ? 256 : bytes[at];
     entry.height = bytes[at + 1] == 0 ? 256 : bytes[at + 1];
-    entry.bits_per_pixel = int(get16(bytes, at + 6));
-    const std::uint64_t size = get32(bytes, at + 8), offset = get32(bytes, at + 12);
+    entry.bits_per_pixel = int(get16(bytes.data() + at + 6));
+    const std::uint64_t size = get32(bytes.data() + at + 8), offset = get32(bytes.data() + at + 12);
     if (offset + size > bytes.size()) return {};  // a picture beyond the end: not a sound file
     entries.push_back(entry);
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/win32/DibPictures.h"
+#include "platform/win32/DibSection.h"
 #include "platform/win32/IconFile.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/Win32Window.h"
@@ -19,43 +20,6 @@ const wchar_t* const kServiceClass = L"VelmorixServices";
 // The cursor is drawn onto a black picture of this size, as large as any cursor Windows shows.
 constexpr int kCursorPictureWidth = 50;
 constexpr int kCursorPictureHeight = 100;
-
-// A 32-bit top-down DIB section and a memory DC holding it, released together.
-class DibCanvas {
- public:
-  DibCanvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
-  }
-  ~DibCanvas() {
-    if (previous_) SelectObject(dc_, previous_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  DibCanvas(const DibCanvas&) = delete;
-  DibCanvas& operator=(const DibCanvas&) = delete;
-
-  bool valid() const { return bitmap_ && bits_; }
-  HDC dc() const { return dc_; }
-  // Row after row, top-down; the bytes are blue, green, red, (alpha).
-  std::uint32_t* words() const { return static_cast<std::uint32_t*>(bits_); }
-  std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
-
- private:
-  int width_, height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-  void* bits_ = nullptr;
-};
 
 // The screen device context for the time of one read.
 class ScreenDc {
@@ -87,13 +51,7 @@ bool read_bitmap_handle(HBITMAP handle, TBitmap& picture) {
   TBitmap resized;
   if (!same_size) resized = TBitmap(description.bmWidth, description.bmHeight);
   TBitmap& target = same_size ? picture : resized;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = description.bmWidth;
-  info.bmiHeader.biHeight = -description.bmHeight;  // top-down, as the TBitmap rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = top_down_dib(description.bmWidth, description.bmHeight);
   ScreenDc screen;
   // The rows of a TBitmap lie one after the other, as the rows of a 32-bit DIB do.
   if (GetDIBits(screen.get(), handle, 0, UINT(description.bmHeight), target.ScanLine(0), &info, DIB_RGB_COLORS) !=
@@ -120,7 +78,7 @@ bool read_compressed_dib(const std::uint8_t* dib, std::size_t size, TBitmap& pic
   std::size_t bits_at = header->biSize + header->biClrUsed * sizeof(RGBQUAD);
   if (header->biBitCount <= 8 && header->biClrUsed == 0) bits_at += (std::size_t(1) << header->biBitCount) * sizeof(RGBQUAD);
   if (bits_at >= size) return false;
-  DibCanvas canvas(width, height);
+  DibSection canvas(width, height);
   if (!canvas.valid()) return false;
   if (StretchDIBits(canvas.dc(), 0, 0, width, height, 0, 0, width, height, dib + bits_at,
                     reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY) == 0)
@@ -165,13 +123,7 @@ std::optional<TIcon> icon_from_handle(HICON handle) {
 
     std::vector<std::uint32_t> colours(std::size_t(width) * std::size_t(height), 0);
     if (info.hbmColor) {
-      BITMAPINFO info_colour{};
-      info_colour.bmiHeader.biSize = sizeof info_colour.bmiHeader;
-      info_colour.bmiHeader.biWidth = width;
-      info_colour.bmiHeader.biHeight = -height;
-      info_colour.bmiHeader.biPlanes = 1;
-      info_colour.bmiHeader.biBitCount = 32;
-      info_colour.bmiHeader.biCompression = BI_RGB;
+      BITMAPINFO info_colour = top_down_dib(width, height);
       GetDIBits(screen.get(), info.hbmColor, 0, UINT(height), colours.data(), &info_colour, DIB_RGB_COLORS);
     } else {
       // The lower half holds the picture's bits: 1 is white.
@@ -333,7 +285,7 @@ void Win32Desktop::screen_block(int x, int y, int width, int height, std::vector
   colors.assign(std::size_t(width) * std::size_t(height), CLR_INVALID);
   if (colors.empty()) return;
   ScreenDc screen;
-  DibCanvas canvas(width, height);
+  DibSection canvas(width, height);
   if (!screen.get() || !canvas.valid()) return;
   if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), x, y, SRCCOPY)) return;
   GdiFlush();
@@ -357,7 +309,7 @@ std::optional<TIcon> Win32Desktop::current_cursor() {
   CURSORINFO cursor{};
   cursor.cbSize = sizeof cursor;  // 24 in a 64-bit program
   if (!GetCursorInfo(&cursor) || !(cursor.flags & CURSOR_SHOWING) || !cursor.hCursor) return std::nullopt;
-  DibCanvas canvas(kCursorPictureWidth, kCursorPictureHeight);
+  DibSection canvas(kCursorPictureWidth, kCursorPictureHeight);
   if (!canvas.valid()) return std::nullopt;
   // Drawn as DrawIcon draws it: at the system's icon size, onto black, its top-left corner
   // at (0, 0) (no hotspot), inverting parts inverted against the black.

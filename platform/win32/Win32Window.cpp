@@ -8,6 +8,7 @@
 
 #include "forms/Application.h"
 #include "platform/win32/DibPictures.h"
+#include "platform/win32/DibSection.h"
 #include "platform/win32/Win32Desktop.h"
 
 namespace {
@@ -22,45 +23,12 @@ constexpr int kRadioSpacing = 3;  // between the circle and the caption
 
 RECT rect_of(const TRect& rect) { return {rect.Left, rect.Top, rect.Right, rect.Bottom}; }
 
-// A 32-bit top-down DIB section holding premultiplied words, selected into a memory DC.
-class PictureDc {
- public:
-  PictureDc(HDC compatible, int width, int height, const std::uint32_t* words) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    dc_ = CreateCompatibleDC(compatible);
-    bitmap_ = CreateDIBSection(compatible, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap_ || !bits) return;
-    std::memcpy(bits, words, std::size_t(width) * std::size_t(height) * 4);
-    previous_ = SelectObject(dc_, bitmap_);
-  }
-  ~PictureDc() {
-    if (previous_) SelectObject(dc_, previous_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  PictureDc(const PictureDc&) = delete;
-  PictureDc& operator=(const PictureDc&) = delete;
-  bool valid() const { return previous_ != nullptr; }
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-};
-
 // Draws premultiplied words at (x, y), blended by their alpha.
 void blend(HDC target, int x, int y, int width, int height, const std::uint32_t* words) {
   if (width <= 0 || height <= 0) return;
-  PictureDc source(target, width, height, words);
+  DibSection source(width, height);
   if (!source.valid()) return;
+  std::memcpy(source.words(), words, source.count() * 4);
   const BLENDFUNCTION function{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   AlphaBlend(target, x, y, width, height, source.dc(), 0, 0, width, height, function);
 }
@@ -70,13 +38,7 @@ void blend(HDC target, int x, int y, int width, int height, const std::uint32_t*
 HICON icon_handle(const TIcon& icon) {
   if (icon.Empty()) return nullptr;
   const int width = icon.Width(), height = icon.Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = top_down_dib(width, height);
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
   HBITMAP colour = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

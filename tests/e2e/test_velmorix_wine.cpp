@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Pictures.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
 
@@ -55,16 +56,6 @@ constexpr Spot kDisc{16, 75};                   // Image3
 constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
 constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
 constexpr Spot kFillHeading{160, 209};          // Label4 "塗潰し"
-
-QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
-
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int count = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) count += rgb(a, x, y) != rgb(b, x, y);
-  return count;
-}
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -244,10 +235,7 @@ class VelmorixUnderWine : public ::testing::Test {
     sleep_for(300ms);
   }
 
-  QImage load(const std::string& file) {
-    QImage image(QString::fromStdString((work_ / file).string()));
-    return image.convertToFormat(QImage::Format_RGB32);
-  }
+  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
 
   // The clipboard's picture as another Windows program pastes it.
   QImage clipboard_picture() {
@@ -255,17 +243,10 @@ class VelmorixUnderWine : public ::testing::Test {
     const int status = run_command({"wine", fixture_file("velmorix_clipboard_to_file").string(), windows_path(file)},
                                    session_->display_name());
     if (status != 0) return QImage();
-    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    return load_picture(file.string());
   }
 
   void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
-
-  // The picture with the color_32 fill arrow drawn in white at (x, y): what an alternate
-  // capture with the start-up colour must produce.
-  static QImage with_fill32_at(QImage screen, int x, int y) {
-    for (const MaskPixel& pixel : cursor_mask(MaskId::Fill32).pixels) screen.setPixel(x + pixel.x, y + pixel.y, 0xFFFFFFFFu);
-    return screen;
-  }
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<WineProgram> print_screen_;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "Pictures.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
 
@@ -38,16 +39,6 @@ constexpr Spot kScale150Radio{54, 153};         // RadioButton3
 constexpr Spot kCloseButton{25, 215};           // BitBtn3
 constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
 constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
-
-QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
-
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int count = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) count += rgb(a, x, y) != rgb(b, x, y);
-  return count;
-}
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -155,10 +146,7 @@ class VelmorixOnX11 : public ::testing::Test {
     sleep_for(100ms);
   }
 
-  QImage load(const std::string& file) {
-    QImage image(QString::fromStdString((work_ / file).string()));
-    return image.convertToFormat(QImage::Format_RGB32);
-  }
+  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
 
   QImage clipboard_png() {
     std::string bytes;
@@ -170,12 +158,6 @@ class VelmorixOnX11 : public ::testing::Test {
 
   void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
 
-  // The screen picture with the chosen fill arrow drawn in white at (x, y): what an
-  // alternate capture with color_32 must produce.
-  static QImage with_fill32_at(QImage screen, int x, int y) {
-    for (const MaskPixel& pixel : cursor_mask(MaskId::Fill32).pixels) screen.setPixel(x + pixel.x, y + pixel.y, 0xFFFFFFFFu);
-    return screen;
-  }
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<ProgramRun> program_;

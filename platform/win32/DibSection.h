@@ -1,0 +1,33 @@
+// 32-bit top-down DIBs: the layout in which a TBitmap's rows and a ready picture's words lie,
+// so that pictures move between GDI and the program with one copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win32/WindowsApi.h"
+
+// The header of a 32-bit, uncompressed, top-down DIB of this size.
+BITMAPINFO top_down_dib(int width, int height);
+
+// A 32-bit top-down DIB section selected into a memory DC, both released together.
+class DibSection {
+ public:
+  DibSection(int width, int height);
+  ~DibSection();
+  DibSection(const DibSection&) = delete;
+  DibSection& operator=(const DibSection&) = delete;
+
+  bool valid() const { return previous_ != nullptr && bits_ != nullptr; }
+  HDC dc() const { return dc_; }
+  // Row after row, top-down; the bytes are blue, green, red, alpha.
+  std::uint32_t* words() const { return static_cast<std::uint32_t*>(bits_); }
+  std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
+
+ private:
+  int width_, height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
