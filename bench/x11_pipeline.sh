@@ -81,8 +81,21 @@ sleep 2
 # CPU time of all the program's threads in nanoseconds (schedstat is exact; the jiffies of
 # /proc/PID/stat count in steps of 10 ms).
 cpu_ns() { cat /proc/"$program_pid"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
-before=$(cpu_ns)
-sleep "$idle_seconds"
-after=$(cpu_ns)
-awk -v ns=$((after - before)) -v s="$idle_seconds" 'BEGIN { printf "idle CPU over %d s:           %6.2f %% of one core\n", s, 100 * ns / 1e9 / s }'
+# A tick costs little work but a few thread wake-ups, whose price on a shared virtual machine
+# varies from minute to minute: besides the whole span, the median and range of its 10 s windows.
+window_seconds=10
+windows=$(( idle_seconds / window_seconds > 0 ? idle_seconds / window_seconds : 1 ))
+first=$(cpu_ns)
+before=$first
+window_shares=()
+for _ in $(seq "$windows"); do
+  sleep "$window_seconds"
+  now=$(cpu_ns)
+  window_shares+=("$(awk -v ns=$((now - before)) -v s="$window_seconds" 'BEGIN { printf "%.3f", 100 * ns / 1e9 / s }')")
+  before=$now
+done
+awk -v ns=$((before - first)) -v s=$((windows * window_seconds)) 'BEGIN { printf "idle CPU over %d s:           %6.2f %% of one core\n", s, 100 * ns / 1e9 / s }'
+printf '%s\n' "${window_shares[@]}" | sort -g | awk -v w="$window_seconds" '{ v[NR] = $1 } END {
+  m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "  in %d windows of %d s:        median %.2f %%, from %.2f to %.2f %%\n", NR, w, m, v[1], v[NR] }'
 awk '/VmRSS/ { printf "resident memory (idle):       %6.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"

@@ -6,6 +6,17 @@
 
 #include <cstdlib>
 
+void configure_qt_for_x11() {
+  // The capture reads the X root window, so the program runs on X11 only, also under Wayland
+  // (through Xwayland).
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  // Qt's window buffer in shared memory makes it wait for the X server before every repaint:
+  // a round trip, and two thread wake-ups, at each 300 ms tick for a lamp of 89 x 3 pixels.
+  // Sent over the connection, the small repaints of an idle window cost less. (The screen
+  // grab keeps its own shared memory.)
+  qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void flush_qt_connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return;

@@ -6,14 +6,13 @@
 
 #include "app/Project1.h"
 #include "forms/Application.h"
+#include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/X11Display.h"
 
 int main(int argc, char** argv) {
-  // The capture reads the X root window, so the program runs on X11 only, also under Wayland
-  // (through Xwayland).
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  configure_qt_for_x11();
   if (!X11Display::available()) {
     std::fprintf(stderr,
                  "velmorix: no X display (DISPLAY is not set or cannot be opened); "

@@ -36,6 +36,7 @@
 #include "window/SharedState.h"
 #include "window/Unit1.h"
 #include "graphics/BmpWriter.h"
+#include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtWindow.h"
 
@@ -284,7 +285,7 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  configure_qt_for_x11();  // as the program does
   if (!X11Display::available()) {
     std::fprintf(stderr, "velmorix_x11_bench: no X display\n");
     return 1;
