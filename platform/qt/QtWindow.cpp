@@ -172,6 +172,7 @@ void QtWindow::create_widget_for(TControl& control) {
     button->setAutoExclusive(false);
     button->setStyle(radio_style_.get());
     QObject::connect(button, &QAbstractButton::clicked, [this, radio] { dispatch([radio] { radio->Click(); }); });
+    radios_.emplace_back(radio, button);
     widget = button;
   } else if (auto* bit_button = dynamic_cast<TBitBtn*>(&control)) {
     auto* button = new QPushButton(widget_.get());
@@ -258,9 +259,8 @@ TPoint QtWindow::text_extent(const TFont& font, const std::string& line) {
 
 void QtWindow::refresh() {
   // A click on a radio button lets Qt flip it; the form's state is the one that counts.
-  for (const auto& [control, widget] : widgets_)
-    if (auto* radio = dynamic_cast<TRadioButton*>(control); radio && widget)
-      static_cast<QAbstractButton*>(widget.data())->setChecked(radio->Checked());
+  for (const auto& [radio, button] : radios_)
+    if (button) button->setChecked(radio->Checked());
   frame_changed();
 }
 

@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "forms/Painting.h"
 #include "platform/Desktop.h"
@@ -36,6 +38,7 @@ class QStyle;
 class QWidget;
 class X11Display;
 struct TFont;
+class TRadioButton;
 
 class QtWindow : public WindowPeer {
  public:
@@ -97,6 +100,8 @@ class QtWindow : public WindowPeer {
   std::unique_ptr<QStyle> radio_style_;  // outlives the widgets that use it
   std::unique_ptr<Widget> widget_;
   std::map<TControl*, QPointer<QWidget>> widgets_;
+  // The radio buttons again, for the check after every event without a look at each control.
+  std::vector<std::pair<TRadioButton*, QPointer<QAbstractButton>>> radios_;
   bool closing_ = false;
   bool frameless_ = false;
   std::optional<TPoint> measured_frame_;
