@@ -58,6 +58,8 @@ class TControl : public TComponent {
 
   // A click by the user: a disabled control does not respond.
   virtual void Click();
+  // Labels, pictures and bevels are drawn by the form; the others are native controls.
+  virtual bool PaintedByForm() const { return false; }
 
  protected:
   void Changed();
@@ -74,6 +76,7 @@ class TLabel : public TControl {
  public:
   bool Transparent = false;
   bool AutoSize = true;
+  bool PaintedByForm() const override { return true; }
 };
 
 // What a TImage holds: nothing, a bitmap or an icon.
@@ -121,6 +124,7 @@ class TImage : public TControl {
   // Goes up whenever the picture may have changed through the calls above, so that the
   // window can tell a changed picture from one it has shown already.
   unsigned PictureVersion() const { return picture_version_; }
+  bool PaintedByForm() const override { return true; }
 
  private:
   void PictureChanged();
@@ -135,6 +139,7 @@ class TBevel : public TControl {
  public:
   TBevelShape Shape = bsBox;
   TBevelStyle Style = bsLowered;
+  bool PaintedByForm() const override { return true; }
 };
 
 class TButton : public TControl {};

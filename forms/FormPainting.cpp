@@ -55,10 +55,7 @@ void paint_bevel(PaintList& list, const TBevel& bevel) {
 
 }  // namespace
 
-bool is_painted(const TControl& control) {
-  return dynamic_cast<const TLabel*>(&control) || dynamic_cast<const TImage*>(&control) ||
-         dynamic_cast<const TBevel*>(&control);
-}
+bool is_painted(const TControl& control) { return control.PaintedByForm(); }
 
 TRect intersection(const TRect& a, const TRect& b) {
   TRect common{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
