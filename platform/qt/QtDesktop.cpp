@@ -62,6 +62,17 @@ QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); 
 QtDesktop::QtDesktop() {
   clock_.start();
   follow_screen_size();
+  // A second after the start the window is up; a capture that comes earlier makes its
+  // memory itself.
+  QTimer::singleShot(1000, &screen_watch_, [this] { prepare_first_capture(); });
+}
+
+// Fresh memory costs tens of microseconds a page on a virtual machine: made ready while the
+// program waits, the first [Alt] does not pay for it. It is what every capture keeps anyway.
+void QtDesktop::prepare_first_capture() {
+  const TPoint size = x11_.screen_size();
+  x11_.prepare_grab();
+  pictures_.prepare(size.x, size.y);
 }
 
 void QtDesktop::follow_screen_size() {

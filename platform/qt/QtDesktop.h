@@ -97,11 +97,14 @@ class QtDesktop : public Desktop {
 
   // Keeps the screen size that pixel reads check against up to date.
   void follow_screen_size();
+  // The shared memory of the grab and the clipboard's two pictures, made ready once the window
+  // is up.
+  void prepare_first_capture();
 
   X11Display x11_;
   // The clipboard's pictures: the screen of a print-screen, then the composited result.
   PicturePool pictures_;
-  QObject screen_watch_;  // the connections to the screens' signals end with it
+  QObject screen_watch_;  // the connections to the screens' signals and the preparation end with it
   QElapsedTimer clock_;
   std::vector<std::unique_ptr<QTimer>> timers_;
   bool quit_ = false;

@@ -128,6 +128,12 @@ QImage PicturePool::take(int width, int height) {
   return image;
 }
 
+void PicturePool::prepare(int width, int height) {
+  QImage grab = take(width, height), composite = take(width, height);
+  grab.fill(0u);  // a null picture (no memory) stays as it is
+  composite.fill(0u);
+}  // both go back to the shelf here
+
 int PicturePool::idle_buffers() const {
   std::lock_guard lock(shelf_->mutex);
   return int(shelf_->idle.size());

@@ -40,6 +40,11 @@ class PicturePool {
   // memory for it.
   QImage take(int width, int height);
 
+  // Puts two buffers of this size on the shelf with every page touched, the grab's picture
+  // and the composite's, which a capture holds at once: the first capture then finds its
+  // memory ready instead of paying for fresh pages.
+  void prepare(int width, int height);
+
   // Buffers waiting to be reused.
   int idle_buffers() const;
 

@@ -220,6 +220,12 @@ class X11Display::SharedScreenImage {
   bool attached_ = false;
 };
 
+void X11Display::prepare_grab() {
+  if (width_ <= 0 || height_ <= 0) return;
+  if (!shared_image_) shared_image_ = SharedScreenImage::attach(display_, width_, height_);
+  if (shared_image_ && !shared_image_->grab(root_)) shared_image_.reset();
+}
+
 bool X11Display::grab_through_shared_memory(std::uint32_t* target, int target_stride) {
   if (shared_image_ && (shared_image_->width() != width_ || shared_image_->height() != height_))
     shared_image_.reset();

@@ -40,6 +40,9 @@ class X11Display {
   // into `target` row by row (`target_stride` words apart), in one request. False when the
   // server gave no picture: `target` is then left as it was.
   bool grab_screen(std::uint32_t* target, int target_stride);
+  // Makes and attaches the shared memory for the grab at the screen's size now and lets the
+  // server write into it once, so that the first grab finds it ready.
+  void prepare_grab();
 
   // Waits until the X server has handled every request sent on this connection.
   void sync();

@@ -62,6 +62,23 @@ TEST(PicturePool, TwoBuffersWaitAtMostAndANewScreenSizeLetsTheOldOnesGo) {
   EXPECT_EQ(pool.idle_buffers(), 0) << "buffers of the old size are kept";
 }
 
+TEST(PicturePool, PreparedBuffersServeTheCapturesTwoPicturesWithoutNewMemory) {
+  PicturePool pool;
+  pool.prepare(64, 48);
+  EXPECT_EQ(pool.idle_buffers(), 2);
+  // During a capture the grab's picture is still on the clipboard when the composite's is taken.
+  const QImage grab = pool.take(64, 48);
+  const QImage composite = pool.take(64, 48);
+  EXPECT_EQ(pool.idle_buffers(), 0) << "a picture was made anew instead of taken from the shelf";
+  EXPECT_NE(grab.constBits(), composite.constBits());
+
+  pool.prepare(64, 48);  // while both are held: two more, never one of those in use
+  EXPECT_EQ(pool.idle_buffers(), 2);
+  const QImage third = pool.take(64, 48);
+  EXPECT_NE(third.constBits(), grab.constBits());
+  EXPECT_NE(third.constBits(), composite.constBits());
+}
+
 TEST(PicturePool, APictureMayOutliveItsPool) {
   QImage picture;
   {
