@@ -56,6 +56,18 @@ class ProgramWindow : public ::testing::Test {
     }
   }
 
+  // Runs the main loop; false when it had to be ended after 5 s because the program did not
+  // end it (so that the test fails rather than hangs).
+  bool main_loop_ends_by_itself() {
+    bool rescued = false;
+    desktop_.start_timer(5000, [&rescued] {
+      rescued = true;
+      PostQuitMessage(0);
+    });
+    desktop_.run_event_loop();
+    return !rescued;
+  }
+
   // The native child whose place and caption are the control's.
   HWND native_of(const TControl& control) {
     struct Search {
@@ -253,14 +265,7 @@ TEST_F(ProgramWindow, TheEndOfTheWindowsSessionEndsItWithoutAQuestionAndTouchesN
 
   SendMessageW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
   EXPECT_TRUE(Application->SessionEnding());
-  // The main loop ends (should it not, this ends it so that the test fails rather than hangs).
-  bool rescued = false;
-  desktop_.start_timer(5000, [&rescued] {
-    rescued = true;
-    PostQuitMessage(0);
-  });
-  desktop_.run_event_loop();
-  EXPECT_FALSE(rescued) << "the program did not end";
+  EXPECT_TRUE(main_loop_ends_by_itself()) << "the program did not end";
   EXPECT_TRUE(std::filesystem::exists("mutex_sw_0574_0314.bin"));
 }
 
@@ -275,13 +280,7 @@ TEST_F(ProgramWindow, TheEndOfTheSessionClosesABoxThatIsOpen) {
   EXPECT_EQ(dialog_open, 0);
   EXPECT_FALSE(FindWindowW(L"#32770", L"警告")) << "the box is still open";
 
-  bool rescued = false;
-  desktop_.start_timer(5000, [&rescued] {
-    rescued = true;
-    PostQuitMessage(0);
-  });
-  desktop_.run_event_loop();
-  EXPECT_FALSE(rescued) << "the program did not end";
+  EXPECT_TRUE(main_loop_ends_by_itself()) << "the program did not end";
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ class CaptureTest : public VelmorixTest {
       for (int x = 0; x < desktop.screen.Width(); ++x) desktop.screen.SetPixel(x, y, pattern(x, y));
   }
 
+  // The program started on the patterned screen with the pointer at (400, 300).
+  void start_on_patterned_screen() {
+    paint_screen();
+    desktop.set_pointer(400, 300);
+    start();
+  }
+
   // [Alt] is down for exactly one of the coming ticks.
   void press_alt_for_one_tick() {
     desktop.set_alt(true);

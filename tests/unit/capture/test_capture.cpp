@@ -15,9 +15,7 @@ class Capture : public CaptureTest {
  protected:
   void SetUp() override {
     if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
-    paint_screen();
-    desktop.set_pointer(400, 300);
-    start();
+    start_on_patterned_screen();
     choose_cursor_color(kCursorColor);
   }
 
@@ -454,9 +452,7 @@ class CaptureInBlack : public CaptureTest {
  protected:
   void SetUp() override {
     if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
-    paint_screen();
-    desktop.set_pointer(400, 300);
-    start();
+    start_on_patterned_screen();
   }
 };
 

@@ -87,9 +87,7 @@ TEST_F(CursorModes, OriginalCaptureDrawsTheRealCursorWithoutItsBlackOutlineCutTo
       {"larger than 48 x 48", large_square()},
       {"no cursor shown", std::nullopt},
   };
-  paint_screen();
-  desktop.set_pointer(400, 300);
-  start();
+  start_on_patterned_screen();
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
     desktop.cursor = each.cursor;
