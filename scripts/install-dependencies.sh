@@ -5,11 +5,12 @@
 # The Windows program: g++-mingw-w64-x86-64 builds Velmorix.exe, googletest gives the sources
 # its tests are built from, wine and wine64 run them, fonts-wine has Wine's own fonts (the
 # title bar's buttons).
+# libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to the X server.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libxext-dev libxfixes-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot

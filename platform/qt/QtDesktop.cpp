@@ -57,6 +57,14 @@ QMessageBox::Icon icon_of(BoxKind kind) {
 
 QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// Qt gives positions in its own scaled coordinates when a screen's device pixel ratio is not 1
+// (QT_SCALE_FACTOR, Xft.dpi).
+bool qt_scales_a_screen() {
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->devicePixelRatio() != 1.0) return true;
+  return false;
+}
+
 }  // namespace
 
 QtDesktop::QtDesktop() {
@@ -162,6 +170,11 @@ void QtDesktop::request_quit() {
 }
 
 TPoint QtDesktop::cursor_position() {
+  // Asked on the program's own connection, the keyboard with it, rather than through Qt,
+  // whose reply reaches this thread by way of its event thread: fewer wake-ups at each tick.
+  // Where Qt scales a screen, only Qt's answer is in the coordinates the program works in.
+  const std::optional<TPoint> physical = x11_.pointer();
+  if (physical && !qt_scales_a_screen()) return *physical;
   const QPoint position = QCursor::pos();
   return {position.x(), position.y()};
 }

@@ -7,8 +7,10 @@
 //    naturally: after a blocking sleep at most one timeout is pending;
 //  - event loop: QApplication::exec, processEvents, quit once control is back in the loop;
 //    the window is repainted after every dispatched event;
-//  - pointer from Qt (logical coordinates; the program applies its own scale calibration);
-//  - [Alt] from the global keyboard state (XQueryKeymap), whichever window has the focus;
+//  - pointer in Qt's logical coordinates (the program applies its own scale calibration):
+//    asked on the own X connection, from Qt itself only where Qt scales a screen;
+//  - [Alt] from the global keyboard state (QueryKeymap, asked with the pointer), whichever
+//    window has the focus;
 //  - screen reads from the root window in physical pixels, one pixel or one block per
 //    request; CLR_INVALID off the screen;
 //  - print-screen: the hidden window is really unmapped first, then the root window is

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
@@ -9,8 +10,10 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 #include <X11/keysym.h>
+#include <xcb/xproto.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -106,11 +109,31 @@ X11Display::~X11Display() {
   if (display_) XCloseDisplay(display_);
 }
 
+std::optional<TPoint> X11Display::pointer() {
+  // Both requests go out together and their replies come back in one read: one wake-up.
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  if (keymap_request_) xcb_discard_reply(connection, *keymap_request_);
+  const xcb_query_pointer_cookie_t asked = xcb_query_pointer(connection, xcb_window_t(root_));
+  keymap_request_ = xcb_query_keymap(connection).sequence;
+  xcb_generic_error_t* error = nullptr;
+  std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+      xcb_query_pointer_reply(connection, asked, &error), &std::free);
+  std::free(error);
+  if (!reply || !reply->same_screen) return std::nullopt;
+  return TPoint{reply->root_x, reply->root_y};
+}
+
 bool X11Display::alt_down() {
-  char keys[32];
-  XQueryKeymap(display_, keys);
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  const xcb_query_keymap_cookie_t asked{keymap_request_ ? *keymap_request_ : xcb_query_keymap(connection).sequence};
+  keymap_request_.reset();
+  xcb_generic_error_t* error = nullptr;
+  std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> reply(
+      xcb_query_keymap_reply(connection, asked, &error), &std::free);
+  std::free(error);
+  if (!reply) return false;
   for (unsigned char code : alt_codes_)
-    if (code && (keys[code / 8] >> (code % 8) & 1)) return true;
+    if (code && (reply->keys[code / 8] >> (code % 8) & 1)) return true;
   return false;
 }
 

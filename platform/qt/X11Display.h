@@ -1,6 +1,8 @@
 // X11Display: the backend's own Xlib connection to the X server, for what Qt does not offer:
 // the global keyboard state, reads of the root window in physical pixels and the current
-// cursor's picture. Qt keeps its own xcb connection for the window and the clipboard.
+// cursor's picture, and for the pointer that each tick asks (a reply on Qt's connection
+// reaches the program only by way of Qt's event thread). Qt keeps its own xcb connection for
+// the window and the clipboard.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,10 @@ class X11Display {
   int screen_width() const { return width_; }
   int screen_height() const { return height_; }
 
+  // Where the pointer is on this screen, in physical pixels; none when the server cannot say
+  // (the pointer on another X screen). The keyboard is asked in the same trip to the server:
+  // the alt_down() that follows answers from that reply, as a tick asks both in a row.
+  std::optional<TPoint> pointer();
   // Either [Alt] key held down, whichever window has the focus.
   bool alt_down();
 
@@ -67,4 +73,6 @@ class X11Display {
   unsigned long root_ = 0;
   int width_ = 0, height_ = 0;
   unsigned char alt_codes_[2] = {0, 0};
+  // The keyboard asked together with the pointer, its reply not yet read.
+  std::optional<unsigned int> keymap_request_;
 };

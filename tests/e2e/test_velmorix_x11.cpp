@@ -125,10 +125,11 @@ class VelmorixOnX11 : public ::testing::Test {
     return found.value_or(WindowInfo{});
   }
 
-  void click(Spot spot) {
+  // qt_scale: the factor Qt draws the window with (QT_SCALE_FACTOR).
+  void click(Spot spot, double qt_scale = 1.0) {
     const WindowInfo shown = window();
     ASSERT_TRUE(shown.viewable);
-    session_->click_at(shown.x + spot.x, shown.y + spot.y);
+    session_->click_at(shown.x + int(spot.x * qt_scale), shown.y + int(spot.y * qt_scale));
     sleep_for(150ms);
   }
 
@@ -331,6 +332,27 @@ TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDraw
 
   const QImage raw = load("captured_screen.bmp");
   EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 450, 300)), 0);
+}
+
+// Where Qt itself scales the screen, the pointer comes in Qt's coordinates, which the 150 %
+// choice turns back into the screen's pixels: the arrow is drawn where the pointer really is.
+TEST_F(VelmorixOnX11, UnderQtsOwnScalingThePointerIsTakenInQtsCoordinates) {
+  start();
+  click(kScale150Radio);
+  click(kColor32Radio);
+  click(kCloseButton);
+  ASSERT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
+
+  const ScopedVariable qt_scale("QT_SCALE_FACTOR", "1.5");
+  start();
+  click(kAlternateCursorButton, 1.5);
+  session_->move_pointer(600, 450);
+  sleep_for(400ms);
+  hold_alt();
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+
+  const QImage raw = load("captured_screen.bmp");
+  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 600, 450)), 0);
 }
 
 TEST_F(VelmorixOnX11, OriginalCaptureDrawsTheRealCursorWithoutItsBlack) {
