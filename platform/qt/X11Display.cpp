@@ -85,6 +85,13 @@ bool is_plain_rgb32(const XImage* image) {
          image->green_mask == 0x00FF00 && image->blue_mask == 0x0000FF;
 }
 
+// A reply that xcb allocated, freed as xcb asks; an error, also in xcb's memory, leaves none.
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> owned_reply(Reply* reply, xcb_generic_error_t** error) {
+  std::free(*error);
+  return {reply, &std::free};
+}
+
 }  // namespace
 
 bool X11Display::available() {
@@ -116,9 +123,7 @@ std::optional<TPoint> X11Display::pointer() {
   const xcb_query_pointer_cookie_t asked = xcb_query_pointer(connection, xcb_window_t(root_));
   keymap_request_ = xcb_query_keymap(connection).sequence;
   xcb_generic_error_t* error = nullptr;
-  std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-      xcb_query_pointer_reply(connection, asked, &error), &std::free);
-  std::free(error);
+  const auto reply = owned_reply(xcb_query_pointer_reply(connection, asked, &error), &error);
   if (!reply || !reply->same_screen) return std::nullopt;
   return TPoint{reply->root_x, reply->root_y};
 }
@@ -128,9 +133,7 @@ bool X11Display::alt_down() {
   const xcb_query_keymap_cookie_t asked{keymap_request_ ? *keymap_request_ : xcb_query_keymap(connection).sequence};
   keymap_request_.reset();
   xcb_generic_error_t* error = nullptr;
-  std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> reply(
-      xcb_query_keymap_reply(connection, asked, &error), &std::free);
-  std::free(error);
+  const auto reply = owned_reply(xcb_query_keymap_reply(connection, asked, &error), &error);
   if (!reply) return false;
   for (unsigned char code : alt_codes_)
     if (code && (reply->keys[code / 8] >> (code % 8) & 1)) return true;

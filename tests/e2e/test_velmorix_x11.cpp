@@ -140,6 +140,14 @@ class VelmorixOnX11 : public ::testing::Test {
     session_->xdotool({"keyup", "Alt_L"});
   }
 
+  // An alternate capture with the pointer resting at (x, y) on the screen; returns once it ended.
+  void alternate_capture_with_pointer_at(int x, int y) {
+    session_->move_pointer(x, y);
+    sleep_for(400ms);  // a tick finds it there
+    hold_alt();
+    wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  }
+
   // A capture ends with the file written, the clipboard filled and the window shown again.
   void wait_for_capture(const std::string& file) {
     ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / file) && window().viewable; }, 12s))
@@ -288,12 +296,9 @@ TEST_F(VelmorixOnX11, TwoCapturesInARowEachLeaveOnlyTheirOwnScreenInTheFilesAndO
       const QRect& block = *round.block;
       session_->show_rectangle(block.x(), block.y(), block.width(), block.height(), kBlockColor);
     }
-    session_->move_pointer(round.x, round.y);
-    sleep_for(400ms);
     fs::remove(work_ / "captured_screen.bmp");
     fs::remove(work_ / "captured_screen_with_alternate_cursor.bmp");
-    hold_alt();
-    wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+    alternate_capture_with_pointer_at(round.x, round.y);
 
     const QImage raw = load("captured_screen.bmp");
     ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
@@ -325,10 +330,7 @@ TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDraw
   click(kAlternateCursorButton);
   sleep_for(300ms);
   EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
-  session_->move_pointer(300, 200);
-  sleep_for(400ms);
-  hold_alt();
-  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  alternate_capture_with_pointer_at(300, 200);
 
   const QImage raw = load("captured_screen.bmp");
   EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 450, 300)), 0);
@@ -346,10 +348,7 @@ TEST_F(VelmorixOnX11, UnderQtsOwnScalingThePointerIsTakenInQtsCoordinates) {
   const ScopedVariable qt_scale("QT_SCALE_FACTOR", "1.5");
   start();
   click(kAlternateCursorButton, 1.5);
-  session_->move_pointer(600, 450);
-  sleep_for(400ms);
-  hold_alt();
-  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  alternate_capture_with_pointer_at(600, 450);
 
   const QImage raw = load("captured_screen.bmp");
   EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 600, 450)), 0);
