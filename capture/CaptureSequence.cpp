@@ -1,6 +1,5 @@
 #include "capture/CaptureSequence.h"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +54,8 @@ class CaptureInProgress {
     window_shown_ = true;
     Form1->SetWidth(kWidthAfterCapture);
     Form1->SetHeight(kHeightAfterCapture);
-    Form1->SetVisible(true);
+    // Without the focus: the user's next paste goes to the application the user works in.
+    Form1->ShowWithoutActivation();
     Form1->SetBorderStyle(BorderStyle::Sizeable);
   }
 
@@ -99,10 +99,10 @@ TBitmap& screenshot() { return Form1->Image1->Bitmap(); }
 
 // Where the pointer lies in the screen picture. The picture begins at the corner of the whole
 // screen, which lies left of or above (0, 0) when a monitor stands there; the corner comes in
-// the pointer's coordinates and is corrected by the display scale as the pointer is.
+// physical pixels, as the corrected pointer does.
 TPoint pointer_in_screenshot() {
   const TPoint corner = Application->desktop().screen_origin();
-  return {cursor_x - int(std::trunc(corner.x * scale_factor)), cursor_y - int(std::trunc(corner.y * scale_factor))};
+  return {cursor_x - corner.x, cursor_y - corner.y};
 }
 
 // Loads the screen picture, draws the cursor, saves both files and stores the result on
@@ -141,7 +141,7 @@ void run_capture(CaptureKind kind) {
     Form1->SetVisible(false);  // not in the screenshot
     if (ime_delay_on == 1) desktop.sleep(kImeIndicatorWait);
     desktop.sleep(kWindowGoneWait);
-    desktop.press_print_screen();
+    desktop.print_screen();
     desktop.sleep(kScreenPictureWait);
     // Nested ticks refresh the pointer position here; the busy flag keeps them from starting
     // a capture.

@@ -24,6 +24,19 @@ const char* const kDayNames[8] = {"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", 
 
 const char* const kSwatchText = "■■■■■■■\n";
 
+// [Alt] held with another key is another program's shortcut (Alt+Tab, Alt+Shift, AltGr, which
+// is Ctrl+Alt): it starts nothing here, and that hold of [Alt] stays the other program's until
+// [Alt] is let go, also when the other key was let go first (Alt+Tab's list stays open while
+// [Alt] is held).
+bool alt_held_alone(Desktop& desktop) {
+  const HeldKeys keys = desktop.held_keys();
+  if (!keys.alt)
+    alt_hold_is_shortcut = 0;
+  else if (keys.others)
+    alt_hold_is_shortcut = 1;
+  return keys.alt && alt_hold_is_shortcut == 0;
+}
+
 // A message box of the tick runs a nested loop in which ticks go on; with [Alt] still held
 // each of them would open the same box again inside the last one, without end. So while one
 // of these boxes is open, nested ticks show none.
@@ -35,7 +48,13 @@ void show_tick_message(const char* text) {
     OpenWhileInScope() { tick_message_open = true; }
     ~OpenWhileInScope() { tick_message_open = false; }
   } open;
+  Application->desktop().claim_alt_press();
   ShowMessage(text);
+}
+
+void start_capture(Desktop& desktop, CaptureKind kind) {
+  desktop.claim_alt_press();
+  run_capture(kind);
 }
 
 template <class... Values>
@@ -103,15 +122,15 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 
   paint_complementary_preview();
 
-  if (original_capture_busy == 0 && original_mode == 1 && desktop.alt_down()) {
+  if (original_capture_busy == 0 && original_mode == 1 && alt_held_alone(desktop)) {
     if (dialog_open == 1) {
       show_tick_message(kDialogOpenMessage);
       return;
     }
-    run_capture(CaptureKind::Original);
+    start_capture(desktop, CaptureKind::Original);
   }
 
-  if (alternate_capture_busy == 0 && original_mode == 0 && desktop.alt_down()) {
+  if (alternate_capture_busy == 0 && original_mode == 0 && alt_held_alone(desktop)) {
     if (dialog_open == 1) {
       show_tick_message(kDialogOpenMessage);
       return;
@@ -120,7 +139,7 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
       show_tick_message(kChooseCursorMessage);
       return;
     }
-    run_capture(CaptureKind::Alternate);
+    start_capture(desktop, CaptureKind::Alternate);
   }
 }
 

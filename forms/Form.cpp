@@ -21,6 +21,11 @@ void TForm::SetVisible(bool visible) {
   peer_->set_visible(visible);
 }
 
+void TForm::ShowWithoutActivation() {
+  visible_ = true;
+  peer_->show_without_activation();
+}
+
 void TForm::SetWidth(int width) {
   outer_width_ = width;
   peer_->set_outer_size(outer_width_, outer_height_);

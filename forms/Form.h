@@ -51,6 +51,8 @@ class TForm : public TComponent {
   void SetTopmost();
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
+  // Visible again, with the focus left where the user works (after a capture).
+  void ShowWithoutActivation();
   // Outer size, frame and title bar included; the position is kept.
   int Width() const { return outer_width_; }
   int Height() const { return outer_height_; }

@@ -19,6 +19,12 @@ struct TPoint {
   bool operator==(const TPoint&) const = default;
 };
 
+// The keys of the keyboard held down now, whichever application has the focus.
+struct HeldKeys {
+  bool alt = false;     // either [Alt] key
+  bool others = false;  // any other key of the keyboard; mouse buttons are no keys
+};
+
 // Local date and time, split as the program shows it.
 struct LocalDateTime {
   int year, month, day, hour, minute, second, millisecond;
@@ -52,6 +58,9 @@ class WindowPeer {
   virtual void set_title(const std::string& title) = 0;
   virtual void set_topmost() = 0;
   virtual void set_visible(bool visible) = 0;
+  // Shows the window again without taking the focus from the application the user works in,
+  // with its frame where it was and above the other windows.
+  virtual void show_without_activation() = 0;
   // Outer size, frame and title bar included; the position is kept.
   virtual void set_outer_size(int width, int height) = 0;
   virtual void set_border_style(BorderStyle style) = 0;
@@ -92,19 +101,27 @@ class Desktop {
   virtual void request_quit() = 0;             // the loops end once control is back in them
   virtual bool quit_requested() const = 0;
 
-  // Pointer, keyboard and screen.
+  // Pointer, keyboard and screen. The pointer comes in the coordinates the system reports to
+  // the program (scaled on a scaled display: the program corrects it by its calibration); the
+  // screen is read in physical pixels.
   virtual TPoint cursor_position() = 0;
-  virtual bool alt_down() = 0;  // globally, also while another application has the focus
+  virtual HeldKeys held_keys() = 0;  // globally, also while another application has the focus
+  // The [Alt] press that the program answers is its own: the application the user works in
+  // must not take its release for a lone [Alt] and enter its menu. Called while [Alt] is down.
+  virtual void claim_alt_press() = 0;
   virtual TColor screen_pixel(int x, int y) = 0;  // CLR_INVALID outside the screen
   // Reads a width × height block with its top-left corner at (x, y) in one request;
   // points outside the screen read CLR_INVALID. Row after row into `colors`.
   virtual void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) = 0;
-  // Where the top-left corner of the print-screen picture lies, in the coordinates of
-  // cursor_position(): (0, 0) on one monitor, negative when a monitor stands left of or
-  // above the main one (the picture then holds the whole virtual screen).
+  // Where the top-left corner of the print-screen picture lies, in the physical pixels of the
+  // screen reads: (0, 0) on one monitor, negative when a monitor stands left of or above the
+  // main one (the picture then holds the whole virtual screen).
   virtual TPoint screen_origin() = 0;
-  // The print-screen key: the system puts a picture of the whole screen on the clipboard.
-  virtual void press_print_screen() = 0;
+  // Print-screen: a picture of the whole screen in physical pixels goes onto the clipboard, as
+  // Windows' print-screen key would put it there. The backend takes the picture itself; no
+  // key is pressed (a pressed key may open another screenshot tool, or, with [Alt] held, copy
+  // only the active window).
+  virtual void print_screen() = 0;
   // The current cursor's picture, drawn with its top-left corner at (0, 0); none when hidden.
   virtual std::optional<TIcon> current_cursor() = 0;
 

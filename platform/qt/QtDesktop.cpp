@@ -179,7 +179,7 @@ TPoint QtDesktop::cursor_position() {
   return {position.x(), position.y()};
 }
 
-void QtDesktop::press_print_screen() {
+void QtDesktop::print_screen() {
   // The window was hidden through Qt's own connection: make sure the server has unmapped it
   // before this connection reads the screen.
   flush_qt_connection();

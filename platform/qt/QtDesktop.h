@@ -9,8 +9,9 @@
 //    the window is repainted after every dispatched event;
 //  - pointer in Qt's logical coordinates (the program applies its own scale calibration):
 //    asked on the own X connection, from Qt itself only where Qt scales a screen;
-//  - [Alt] from the global keyboard state (QueryKeymap, asked with the pointer), whichever
-//    window has the focus;
+//  - the held keys from the global keyboard state (QueryKeymap, asked with the pointer),
+//    whichever window has the focus: [Alt] and whether any other key is down; an [Alt] press
+//    is not claimed (a key sent to the other application would need the XTEST extension);
 //  - screen reads from the root window in physical pixels, one pixel or one block per
 //    request; CLR_INVALID off the screen;
 //  - print-screen: the hidden window is really unmapped first, then the root window is
@@ -64,14 +65,15 @@ class QtDesktop : public Desktop {
   bool quit_requested() const override { return quit_; }
 
   TPoint cursor_position() override;
-  bool alt_down() override { return x11_.alt_down(); }
+  HeldKeys held_keys() override { return x11_.held_keys(); }
+  void claim_alt_press() override {}
   TColor screen_pixel(int x, int y) override { return x11_.pixel(x, y); }
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
     x11_.block(x, y, width, height, colors);
   }
   // The X screen is one picture that begins at (0, 0), however many monitors show it.
   TPoint screen_origin() override { return {0, 0}; }
-  void press_print_screen() override;
+  void print_screen() override;
   std::optional<TIcon> current_cursor() override { return x11_.cursor_image(); }
 
   // X11 has no clipboard lock: opening always succeeds and closing has nothing to release.

@@ -114,12 +114,25 @@ void QtWindow::set_topmost() { set_flag(Qt::WindowStaysOnTopHint, true); }
 
 void QtWindow::set_visible(bool visible) {
   if (visible) {
+    // A window manager that lets go of a hidden window leaves its client area where the frame
+    // was: shown from there, the window would come back one title bar higher.
+    if (client_position_) widget_->setGeometry(QRect(*client_position_, widget_->size()));
     widget_->show();
     widget_->raise();
   } else {
+    if (widget_->isVisible()) client_position_ = widget_->geometry().topLeft();
     widget_->hide();
   }
   flush_qt_connection();
+}
+
+void QtWindow::show_without_activation() {
+  // What Qt::WA_ShowWithoutActivating sets on the native window when it is made; read at each
+  // show, it tells the window manager (a user time of 0) to leave the focus where it is.
+  QWindow* window = widget_->windowHandle();
+  if (window) window->setProperty("_q_showWithoutActivating", true);
+  set_visible(true);
+  if (window) window->setProperty("_q_showWithoutActivating", false);
 }
 
 void QtWindow::set_outer_size(int width, int height) {

@@ -9,7 +9,9 @@
 //    their fonts, colours, hint and tab order; radio buttons leave exclusivity to the form;
 //  - clicks on native controls dispatched to them, presses and releases elsewhere handed to
 //    the form; the window manager's close request to the form as the close system command;
-//  - show and hide (a hide really unmaps), outer size with the frame, frame extent.
+//  - show and hide (a hide really unmaps; shown again, the frame comes back where it was),
+//    shown without activation (the window manager leaves the focus where it is), outer size
+//    with the frame, frame extent.
 #pragma once
 
 #include <QFont>
@@ -53,6 +55,7 @@ class QtWindow : public WindowPeer {
   void set_title(const std::string& title) override;
   void set_topmost() override;
   void set_visible(bool visible) override;
+  void show_without_activation() override;
   void set_outer_size(int width, int height) override;
   void set_border_style(BorderStyle style) override;
   TPoint frame_extent() const override;
@@ -105,5 +108,6 @@ class QtWindow : public WindowPeer {
   bool closing_ = false;
   bool frameless_ = false;
   std::optional<TPoint> measured_frame_;
+  std::optional<QPoint> client_position_;  // where the client area was when the window was hidden
   std::map<std::tuple<std::string, int, bool>, StandIn> stand_ins_;
 };

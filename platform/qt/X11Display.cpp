@@ -128,16 +128,26 @@ std::optional<TPoint> X11Display::pointer() {
   return TPoint{reply->root_x, reply->root_y};
 }
 
-bool X11Display::alt_down() {
+HeldKeys held_keys_in_keymap(const std::uint8_t (&keymap)[32], const std::uint8_t (&alt_codes)[2]) {
+  HeldKeys held;
+  for (int code = 0; code < 256; ++code) {
+    if (!(keymap[code / 8] >> (code % 8) & 1)) continue;
+    if ((alt_codes[0] && code == alt_codes[0]) || (alt_codes[1] && code == alt_codes[1]))
+      held.alt = true;
+    else
+      held.others = true;
+  }
+  return held;
+}
+
+HeldKeys X11Display::held_keys() {
   xcb_connection_t* connection = XGetXCBConnection(display_);
   const xcb_query_keymap_cookie_t asked{keymap_request_ ? *keymap_request_ : xcb_query_keymap(connection).sequence};
   keymap_request_.reset();
   xcb_generic_error_t* error = nullptr;
   const auto reply = owned_reply(xcb_query_keymap_reply(connection, asked, &error), &error);
-  if (!reply) return false;
-  for (unsigned char code : alt_codes_)
-    if (code && (reply->keys[code / 8] >> (code % 8) & 1)) return true;
-  return false;
+  if (!reply) return {};
+  return held_keys_in_keymap(reply->keys, alt_codes_);
 }
 
 bool X11Display::read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride) {

@@ -15,6 +15,10 @@
 
 struct _XDisplay;
 
+// The keys that the X server's keymap (one bit per key code) says are down: [Alt] is either
+// of `alt_codes` (0: not on this keyboard), every other bit another key.
+HeldKeys held_keys_in_keymap(const std::uint8_t (&keymap)[32], const std::uint8_t (&alt_codes)[2]);
+
 class X11Display {
  public:
   // Opens the display named by DISPLAY; throws std::runtime_error when there is none.
@@ -31,10 +35,10 @@ class X11Display {
 
   // Where the pointer is on this screen, in physical pixels; none when the server cannot say
   // (the pointer on another X screen). The keyboard is asked in the same trip to the server:
-  // the alt_down() that follows answers from that reply, as a tick asks both in a row.
+  // the held_keys() that follows answers from that reply, as a tick asks both in a row.
   std::optional<TPoint> pointer();
-  // Either [Alt] key held down, whichever window has the focus.
-  bool alt_down();
+  // The keys held down, whichever window has the focus.
+  HeldKeys held_keys();
 
   // Root window pixels as 0x00BBGGRR, one request per call; CLR_INVALID outside the screen.
   TColor pixel(int x, int y);
@@ -72,7 +76,7 @@ class X11Display {
   std::unique_ptr<SharedScreenImage> shared_image_;
   unsigned long root_ = 0;
   int width_ = 0, height_ = 0;
-  unsigned char alt_codes_[2] = {0, 0};
+  std::uint8_t alt_codes_[2] = {0, 0};
   // The keyboard asked together with the pointer, its reply not yet read.
   std::optional<unsigned int> keymap_request_;
 };

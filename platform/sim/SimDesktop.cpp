@@ -141,7 +141,7 @@ void SimDesktop::screen_block(int x, int y, int width, int height, std::vector<T
       colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = screen_pixel(x + column, y + row);
 }
 
-void SimDesktop::press_print_screen() {
+void SimDesktop::print_screen() {
   const bool window_visible = window_ && window_->visible;
   print_screens.push_back({now_, window_visible});
   if (!print_screen_delivers || clipboard_held_by_other) return;
@@ -265,7 +265,13 @@ void SimWindow::set_title(const std::string& text) {
 
 void SimWindow::set_visible(bool shown) {
   visible = shown;
+  active = shown;
   events.push_back({desktop_.now_, shown ? "shown" : "hidden"});
+}
+
+void SimWindow::show_without_activation() {
+  visible = true;
+  events.push_back({desktop_.now_, "shown without activation"});
 }
 
 void SimWindow::set_outer_size(int width, int height) {
@@ -282,6 +288,7 @@ void SimWindow::controls_created() {
 void SimWindow::close() {
   closed = true;
   visible = false;
+  active = false;
   events.push_back({desktop_.now_, "closed"});
 }
 

@@ -4,17 +4,18 @@
 //  - a virtual clock that starts at a fixed local date and time; a sleep advances it at once;
 //  - timers with coalesced ticks, run by run_for() and, nested, by process_pending_events()
 //    and by scripted answers of boxes and dialogs;
-//  - a screen that the test paints, the pointer and [Alt] (now or on a time line); the
-//    screen picture may begin left of or above (0, 0), as with several monitors;
-//  - print-screen, which puts the screen on the clipboard (the visible window painted in),
-//    or can be made to deliver nothing;
+//  - a screen that the test paints, the pointer, [Alt] and other keys (now or on a time line);
+//    the screen picture may begin left of or above (0, 0), as with several monitors;
+//  - print-screen, the desktop's own grab that puts the screen on the clipboard (the visible
+//    window painted in), or can be made to deliver nothing;
+//  - the [Alt] presses the program claims as its own;
 //  - a clipboard that another program can hold, so that opening it fails;
 //  - the current cursor picture, or none; .ico files the test registers;
 //  - scripted answers for boxes and dialogs; an unexpected one fails the test;
 //  - the claim on the working folder, shared by the simulated desktops of one test process,
 //    and what the other processes do while one waits for it;
-//  - a log of every box, of the window's title, visibility, size, border and topmost state,
-//    of every print-screen, of restarts and of the end of the program;
+//  - a log of every box, of the window's title, visibility, activation, size, border and
+//    topmost state, of every print-screen, of restarts and of the end of the program;
 //  - the window's client area rendered from the form's paint list into a bitmap (text runs
 //    recorded, not drawn), and every area the form asked to repaint.
 #pragma once
@@ -57,6 +58,9 @@ class SimDesktop : public Desktop {
   void set_pointer_at(std::int64_t at_ms, int x, int y) { pointer_.set(at_ms, {x, y}); }
   void set_alt(bool down) { alt_.set(now_, down); }
   void set_alt_at(std::int64_t at_ms, bool down) { alt_.set(at_ms, down); }
+  // Another key of the keyboard held down (with [Alt]: another program's shortcut).
+  void set_other_key(bool down) { other_keys_.set(now_, down); }
+  void set_other_key_at(std::int64_t at_ms, bool down) { other_keys_.set(at_ms, down); }
 
   bool print_screen_delivers = true;
   bool clipboard_held_by_other = false;
@@ -87,6 +91,11 @@ class SimDesktop : public Desktop {
     bool window_visible;
   };
   std::vector<PrintScreenRecord> print_screens;
+  struct AltClaimRecord {
+    std::int64_t at_ms;
+    bool alt_down;
+  };
+  std::vector<AltClaimRecord> alt_claims;
   int new_instances_started = 0;
   int dialogs_shown = 0;  // colour and file dialogs
   SimWindow& window();    // the one window; valid once the form exists
@@ -105,11 +114,12 @@ class SimDesktop : public Desktop {
   void request_quit() override { quit_ = true; }
   bool quit_requested() const override { return quit_; }
   TPoint cursor_position() override { return pointer_.at(now_); }
-  bool alt_down() override { return alt_.at(now_); }
+  HeldKeys held_keys() override { return {alt_.at(now_), other_keys_.at(now_)}; }
+  void claim_alt_press() override { alt_claims.push_back({now_, alt_.at(now_)}); }
   TColor screen_pixel(int x, int y) override { return screen.Pixel(x - screen_corner.x, y - screen_corner.y); }
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
   TPoint screen_origin() override { return screen_corner; }
-  void press_print_screen() override;
+  void print_screen() override;
   std::optional<TIcon> current_cursor() override { return cursor; }
   bool open_clipboard() override;
   void empty_clipboard() override;
@@ -158,6 +168,7 @@ class SimDesktop : public Desktop {
   std::int64_t start_seconds_ = 0;  // local time at virtual instant 0, seconds since 1970
   TimeLine<TPoint> pointer_;
   TimeLine<bool> alt_;
+  TimeLine<bool> other_keys_;
   std::vector<Timer> timers_;
   std::deque<Answer> answers_;
   bool quit_ = false;
@@ -178,6 +189,7 @@ class SimWindow : public WindowPeer {
   std::string title;
   bool topmost = false;
   bool visible = false;
+  bool active = false;  // it has the focus: shown the usual way and not hidden since
   bool closed = false;
   int outer_width = 0, outer_height = 0;
   BorderStyle border = BorderStyle::Sizeable;
@@ -186,7 +198,7 @@ class SimWindow : public WindowPeer {
     std::int64_t at_ms;
     std::string what;
   };
-  std::vector<Event> events;  // "hidden", "shown", "size 763x343", ...
+  std::vector<Event> events;  // "hidden", "shown", "shown without activation", "size 763x343", ...
   std::vector<TRect> invalidated;  // every area the form asked to repaint, in order
 
   // The client area as the window shows it now: the form's paint list replayed into a bitmap
@@ -198,6 +210,7 @@ class SimWindow : public WindowPeer {
   void set_title(const std::string& text) override;
   void set_topmost() override { topmost = true; }
   void set_visible(bool shown) override;
+  void show_without_activation() override;
   void set_outer_size(int width, int height) override;
   void set_border_style(BorderStyle style) override { border = style; }
   TPoint frame_extent() const override { return kFrame; }

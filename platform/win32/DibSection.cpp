@@ -23,3 +23,12 @@ DibSection::~DibSection() {
   if (bitmap_) DeleteObject(bitmap_);
   if (dc_) DeleteDC(dc_);
 }
+
+HBITMAP DibSection::release() {
+  if (previous_) SelectObject(dc_, previous_);
+  previous_ = nullptr;
+  bits_ = nullptr;
+  HBITMAP bitmap = bitmap_;
+  bitmap_ = nullptr;
+  return bitmap;
+}

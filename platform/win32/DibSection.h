@@ -23,6 +23,9 @@ class DibSection {
   // Row after row, top-down; the bytes are blue, green, red, alpha.
   std::uint32_t* words() const { return static_cast<std::uint32_t*>(bits_); }
   std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
+  // Gives the picture away (to the clipboard, which frees it): it leaves the DC, and this
+  // object no longer frees it.
+  HBITMAP release();
 
  private:
   int width_, height_;

@@ -36,10 +36,50 @@ class ScreenDc {
   HDC dc_;
 };
 
-RECT virtual_screen() {
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+// The unassigned virtual key that claims an [Alt] press.
+constexpr int kAltClaimKey = 0xE8;
+
+// Clipboard history, remote desktops and clipboard managers open the clipboard right after
+// every change: only a clipboard that stays closed for a while counts as held.
+constexpr int kClipboardAttempts = 10;
+constexpr int kClipboardRetryMs = 50;
+
+bool open_clipboard_patiently(HWND owner) {
+  for (int attempt = 1;; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    if (attempt == kClipboardAttempts) return false;
+    Sleep(kClipboardRetryMs);
+  }
 }
+
+// This program is not DPI-aware, so on a scaled display Windows answers its questions about
+// the screen in scaled, logical units, while the screen's pictures have physical pixels. While
+// a PhysicalPixels lives, this thread is per-monitor aware and gets physical answers. The
+// switch exists from Windows 10 (1607) on; it is looked up, not linked.
+class PhysicalPixels {
+ public:
+  PhysicalPixels() {
+    using Switch = HANDLE(WINAPI*)(HANDLE);
+    static const auto switch_context = reinterpret_cast<Switch>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+    if (!switch_context) return;
+    switch_ = switch_context;
+    const auto kPerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4), kPerMonitorAware = reinterpret_cast<HANDLE>(-3);
+    previous_ = switch_(kPerMonitorAwareV2);
+    if (!previous_) previous_ = switch_(kPerMonitorAware);  // Windows 10 before 1703
+  }
+  ~PhysicalPixels() {
+    if (previous_) switch_(previous_);
+  }
+  PhysicalPixels(const PhysicalPixels&) = delete;
+  PhysicalPixels& operator=(const PhysicalPixels&) = delete;
+
+  bool switched() const { return previous_ != nullptr; }
+
+ private:
+  HANDLE(WINAPI* switch_)(HANDLE) = nullptr;
+  HANDLE previous_ = nullptr;
+};
 
 // A bitmap handle's picture in 32 bits through GDI, which converts every layout it has,
 // straight into the rows of `picture` when it has the size already.
@@ -147,7 +187,46 @@ std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
 
 }  // namespace
 
-Win32Desktop::Win32Desktop(HINSTANCE instance) : instance_(instance) {
+RECT physical_virtual_screen() {
+  PhysicalPixels physical;
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  RECT screen{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  if (physical.switched()) return screen;
+  // Without the switch, the main monitor's physical size against its logical one gives the scale.
+  ScreenDc dc;
+  const int logical_width = GetDeviceCaps(dc.get(), HORZRES), logical_height = GetDeviceCaps(dc.get(), VERTRES);
+  if (logical_width <= 0 || logical_height <= 0) return screen;
+  const auto scaled = [](LONG value, int physical, int logical) { return LONG(std::int64_t(value) * physical / logical); };
+  const int physical_width = GetDeviceCaps(dc.get(), DESKTOPHORZRES), physical_height = GetDeviceCaps(dc.get(), DESKTOPVERTRES);
+  return {scaled(screen.left, physical_width, logical_width), scaled(screen.top, physical_height, logical_height),
+          scaled(screen.right, physical_width, logical_width), scaled(screen.bottom, physical_height, logical_height)};
+}
+
+HeldKeys held_keys_of(const std::function<bool(int virtual_key)>& is_down) {
+  HeldKeys held;
+  for (int key = 1; key < 0xFF; ++key) {
+    switch (key) {
+      case VK_LBUTTON: case VK_RBUTTON: case VK_MBUTTON: case VK_XBUTTON1: case VK_XBUTTON2:
+      case kAltClaimKey:
+      // The input-mode keys of Japanese keyboards: 英数 (with and without [Shift]), かな,
+      // the IME's own keys, カタカナ/ひらがな, 半角/全角.
+      case VK_CAPITAL: case VK_KANA: case 0x16: case 0x17: case 0x18: case VK_KANJI: case 0x1A:
+      case 0xF0: case 0xF1: case 0xF2: case 0xF3: case 0xF4: case 0xF5:
+        continue;
+      default:
+        break;
+    }
+    if (!is_down(key)) continue;
+    if (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)
+      held.alt = true;
+    else
+      held.others = true;
+  }
+  return held;
+}
+
+Win32Desktop::Win32Desktop(HINSTANCE instance, std::function<RECT()> screen_bounds)
+    : instance_(instance), screen_bounds_(std::move(screen_bounds)) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -271,9 +350,25 @@ TPoint Win32Desktop::cursor_position() {
   return last_cursor_;
 }
 
-bool Win32Desktop::alt_down() { return (GetAsyncKeyState(VK_MENU) & 0x8000) != 0; }
+HeldKeys Win32Desktop::held_keys() {
+  return held_keys_of([](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; });
+}
+
+void Win32Desktop::claim_alt_press() {
+  // Another key pressed while [Alt] is down makes its release the end of a shortcut, not a
+  // lone [Alt] that enters the menu of the application the user works in. This key means
+  // nothing to any application.
+  INPUT keys[2]{};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = kAltClaimKey;
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
 
 TColor Win32Desktop::screen_pixel(int x, int y) {
+  PhysicalPixels physical;
   ScreenDc screen;
   if (!screen.get()) return CLR_INVALID;
   return TColor(GetPixel(screen.get(), x, y));
@@ -284,12 +379,13 @@ void Win32Desktop::screen_block(int x, int y, int width, int height, std::vector
   height = std::max(height, 0);
   colors.assign(std::size_t(width) * std::size_t(height), CLR_INVALID);
   if (colors.empty()) return;
+  const RECT on_screen = screen_bounds_();
+  PhysicalPixels physical;
   ScreenDc screen;
   DibSection canvas(width, height);
   if (!screen.get() || !canvas.valid()) return;
   if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), x, y, SRCCOPY)) return;
   GdiFlush();
-  const RECT on_screen = virtual_screen();
   for (int row = 0; row < height; ++row)
     for (int column = 0; column < width; ++column) {
       const POINT point{x + column, y + row};
@@ -300,10 +396,33 @@ void Win32Desktop::screen_block(int x, int y, int width, int height, std::vector
 }
 
 TPoint Win32Desktop::screen_origin() {
-  return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+  const RECT screen = screen_bounds_();
+  return {screen.left, screen.top};
 }
 
-void Win32Desktop::press_print_screen() { keybd_event(VK_SNAPSHOT, 0, 0, 0); }
+// The picture the print-screen key gives, taken here rather than by pressing the key: a pressed
+// key opens the snipping tool on Windows 11 (its default since 2023) or another screenshot
+// tool that took the key, is dropped while an elevated window is in front, and with [Alt]
+// still held copies only the active window.
+void Win32Desktop::print_screen() {
+  const RECT screen = screen_bounds_();
+  const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+  if (width <= 0 || height <= 0) return;
+  PhysicalPixels physical;
+  ScreenDc screen_dc;
+  DibSection picture(width, height);
+  if (!screen_dc.get() || !picture.valid()) return;  // the capture reports that no picture came
+  // CAPTUREBLT: layered windows (tips, menus with shadows, see-through windows) as they show.
+  if (!BitBlt(picture.dc(), 0, 0, width, height, screen_dc.get(), screen.left, screen.top, SRCCOPY | CAPTUREBLT))
+    return;
+  GdiFlush();
+  // Owned by the desktop window, as the emptied clipboard is: this thread sleeps next.
+  if (!open_clipboard()) return;
+  EmptyClipboard();
+  HBITMAP bitmap = picture.release();
+  if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);  // the clipboard owns it once stored
+  CloseClipboard();
+}
 
 std::optional<TIcon> Win32Desktop::current_cursor() {
   CURSORINFO cursor{};
@@ -323,16 +442,16 @@ std::optional<TIcon> Win32Desktop::current_cursor() {
 }
 
 // Opened with the desktop window as owner: emptying the clipboard makes that window its owner,
-// so the system's print-screen, which empties it again while this thread sleeps, tells the
-// desktop window and not this blocked thread.
-bool Win32Desktop::open_clipboard() { return OpenClipboard(GetDesktopWindow()) != FALSE; }
+// so that another program that empties it while this thread sleeps in the capture tells the
+// desktop window and does not wait for this blocked thread.
+bool Win32Desktop::open_clipboard() { return open_clipboard_patiently(GetDesktopWindow()); }
 
 void Win32Desktop::empty_clipboard() { EmptyClipboard(); }
 
 void Win32Desktop::close_clipboard() { CloseClipboard(); }
 
 bool Win32Desktop::clipboard_picture(TBitmap& picture) {
-  if (!OpenClipboard(service_window_)) return false;
+  if (!open_clipboard_patiently(service_window_)) return false;
   bool read = false;
   if (HANDLE data = GetClipboardData(CF_DIB)) {
     if (const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(data))) {
@@ -355,7 +474,7 @@ bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
     std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(target));
     GlobalUnlock(memory);
   }
-  if (!OpenClipboard(service_window_)) {
+  if (!open_clipboard_patiently(service_window_)) {
     GlobalFree(memory);
     return false;
   }

@@ -9,17 +9,20 @@
 //    nested loop (boxes, dialogs, menus, moving the window, the capture's one round);
 //  - event loop: GetMessage with the window's keyboard navigation (tab order), a PeekMessage
 //    round for the pending events, PostQuitMessage for the end;
-//  - pointer (GetCursorPos) and [Alt] from the global key state (GetAsyncKeyState), which
-//    sees it while another application has the focus;
-//  - screen reads in screen coordinates: one pixel (GetPixel on the screen), a block with one
-//    BitBlt; CLR_INVALID off the screen; the corner of the virtual screen, where the
-//    print-screen picture begins when monitors stand left of or above the main one;
-//  - print-screen: the key press (keybd_event VK_SNAPSHOT, key-down only); Windows puts the
-//    screen on the clipboard;
-//  - clipboard: opened and emptied with the desktop window as owner (the print-screen never
-//    waits for this thread); the picture read as CF_DIB (or CF_BITMAP through GDI) straight
-//    into the TBitmap rows; the result stored, owned by the backend's window, as a 24-bit
-//    CF_DIB that every program can paste;
+//  - pointer (GetCursorPos, in the scaled coordinates Windows gives a program that is not
+//    DPI-aware) and the held keys from the global key state (GetAsyncKeyState), which sees
+//    them while another application has the focus; the [Alt] press claimed with an
+//    unassigned key (0xE8) pressed and released, so that its release opens no menu;
+//  - screen reads in physical pixels, inside a per-monitor-aware thread scope: one pixel
+//    (GetPixel on the screen), a block with one BitBlt; CLR_INVALID off the screen; the
+//    corner of the virtual screen, where the print-screen picture begins when monitors stand
+//    left of or above the main one;
+//  - print-screen: the program's own grab of the whole virtual screen (one BitBlt with
+//    CAPTUREBLT into a DIB section) stored as the clipboard's bitmap; no key is sent;
+//  - clipboard: opened with a few retries (clipboard history and managers open it right
+//    after each change), emptied with the desktop window as owner; the picture read as
+//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows; the result stored,
+//    owned by the backend's window, as a 24-bit CF_DIB that every program can paste;
 //  - the current cursor (GetCursorInfo, DrawIconEx onto a 50 × 100 black picture);
 //  - the message boxes (MessageBoxDialog), ChooseColorW and GetOpenFileNameW with the
 //    program's options, modal to the window; .ico files through LoadImageW, the largest
@@ -32,6 +35,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -43,9 +47,20 @@
 
 class Win32Window;
 
+// Where the virtual screen lies in physical pixels, whatever the display scaling.
+RECT physical_virtual_screen();
+
+// The keys held down, asked key by key: [Alt] (either one), and whether any other key of the
+// keyboard is down. Mouse buttons are no keys; neither is the key that claims an [Alt] press,
+// nor are the keys that switch the input mode on Japanese keyboards: some of them send no
+// key-up, so that they read as held long after they were let go.
+HeldKeys held_keys_of(const std::function<bool(int virtual_key)>& is_down);
+
 class Win32Desktop : public Desktop {
  public:
-  explicit Win32Desktop(HINSTANCE instance);
+  // screen_bounds: where the virtual screen lies in physical pixels; the system's answer
+  // unless a test stands in for a scaled display.
+  explicit Win32Desktop(HINSTANCE instance, std::function<RECT()> screen_bounds = physical_virtual_screen);
   ~Win32Desktop() override;
   Win32Desktop(const Win32Desktop&) = delete;
   Win32Desktop& operator=(const Win32Desktop&) = delete;
@@ -69,11 +84,12 @@ class Win32Desktop : public Desktop {
   bool quit_requested() const override { return quit_; }
 
   TPoint cursor_position() override;
-  bool alt_down() override;
+  HeldKeys held_keys() override;
+  void claim_alt_press() override;
   TColor screen_pixel(int x, int y) override;
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
   TPoint screen_origin() override;
-  void press_print_screen() override;
+  void print_screen() override;
   std::optional<TIcon> current_cursor() override;
 
   bool open_clipboard() override;
@@ -102,6 +118,7 @@ class Win32Desktop : public Desktop {
   HWND dialog_owner() const;
 
   HINSTANCE instance_;
+  std::function<RECT()> screen_bounds_;
   HWND service_window_ = nullptr;  // timers and the clipboard's owner
   std::vector<std::function<void()>> timers_;  // by id; a stopped timer keeps an empty slot
   bool quit_ = false;

@@ -218,9 +218,24 @@ void Win32Window::set_topmost() {
 
 void Win32Window::set_visible(bool visible) {
   if (!window_) return;
-  if (visible && !tooltip_) add_hints();
-  ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
-  if (visible) UpdateWindow(window_);
+  if (!visible) {
+    ShowWindow(window_, SW_HIDE);
+    return;
+  }
+  show(SW_SHOW);
+}
+
+void Win32Window::show_without_activation() {
+  if (!window_) return;
+  show(SW_SHOWNA);
+  // Above the other windows again, still without the focus.
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Window::show(int command) {
+  if (!tooltip_) add_hints();
+  ShowWindow(window_, command);
+  UpdateWindow(window_);
 }
 
 void Win32Window::set_outer_size(int width, int height) {

@@ -18,7 +18,8 @@
 //    handling when the program passes a command on; WM_CLOSE (not from the close box)
 //    closes the window without a question; the end of the Windows session
 //    (WM_QUERYENDSESSION, WM_ENDSESSION) ends the program as a logout does;
-//  - show and hide, outer size, border style, frame extent, text extents.
+//  - show and hide, shown again without activation (SW_SHOWNA, topmost kept), outer size,
+//    border style, frame extent, text extents.
 #pragma once
 
 #include <map>
@@ -43,6 +44,7 @@ class Win32Window : public WindowPeer {
   void set_title(const std::string& title) override;
   void set_topmost() override;
   void set_visible(bool visible) override;
+  void show_without_activation() override;
   void set_outer_size(int width, int height) override;
   void set_border_style(BorderStyle style) override;
   TPoint frame_extent() const override;
@@ -57,6 +59,8 @@ class Win32Window : public WindowPeer {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Shows the window with this ShowWindow command, its tips made at the first show.
+  void show(int command);
   void create_native_control(TControl& control);
   // The tips of the controls that show a hint.
   void add_hints();

@@ -79,14 +79,14 @@ class BenchDesktop : public QtDesktop {
   BenchDesktop() { clock_.start(); }
 
   void sleep(int milliseconds) override { skipped_ms += milliseconds; }
-  bool alt_down() override {
+  HeldKeys held_keys() override {
     const bool down = press_alt;
     press_alt = false;  // one press: the ticks nested in the capture see it released
-    return down;
+    return {down, false};
   }
-  void press_print_screen() override {
+  void print_screen() override {
     mark(kGrabStart);
-    QtDesktop::press_print_screen();
+    QtDesktop::print_screen();
     mark(kGrabEnd);
   }
   void process_pending_events() override {

@@ -107,7 +107,7 @@ TEST_F(WorkingFolder, TheRestartAfterABusyClipboardWaitsForTheOldInstanceAndCome
     const std::int64_t new_instance_started_at = desktop.boxes.back().at_ms;
     std::int64_t old_instance_ends_at = 0;
     for (const SimWindow::Event& event : window().events)
-      if (event.what == "shown") old_instance_ends_at = event.at_ms + 500;
+      if (event.what == "shown without activation") old_instance_ends_at = event.at_ms + 500;
     const int old_instance_runs_for = int(old_instance_ends_at - new_instance_started_at);
     ASSERT_GT(old_instance_runs_for, 2500 + 2000 * ime_delay);
     EXPECT_TRUE(file_exists("captured_screen_with_alternate_cursor.bmp")) << "the old instance's capture ended";

@@ -209,7 +209,7 @@ TEST_F(Capture, ScreenIsTakenAfterTheWindowIsGoneWithTheImeDelayWhenItIsOn) {
     const std::int64_t key_press = desktop.print_screens[i].at_ms;
     EXPECT_EQ(key_press - event_after("hidden", pressed), kCases[i].expected_ms);
     EXPECT_FALSE(desktop.print_screens[i].window_visible);
-    EXPECT_EQ(event_after("shown", key_press) - key_press, 2000);
+    EXPECT_EQ(event_after("shown without activation", key_press) - key_press, 2000);
   }
 }
 
