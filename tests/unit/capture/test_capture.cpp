@@ -110,19 +110,22 @@ TEST_F(Capture, DisplayScaleMovesThePictureToThePhysicalPixel) {
 }
 
 // A second monitor left of the main one: the screen picture begins at (-1280, 0) while the
-// pointer counts from the main monitor's corner.
+// pointer counts from the main monitor's corner. The corner comes in physical pixels; the
+// pointer, on a scaled display, in scaled ones.
 TEST_F(Capture, WithAMonitorLeftOfTheMainOneThePointerIsPlacedFromThePictureCorner) {
   desktop.screen = TBitmap(2560, 1024);
   desktop.screen_corner = {-1280, 0};
   paint_screen();
   struct Case {
     const char* name;
-    TPoint pointer;  // screen coordinates
+    TRadioButton* TForm1::*scale;
+    TPoint pointer;  // as the system reports it
     TPoint in_picture;
   };
   const Case kCases[] = {
-      {"main monitor", {400, 300}, {1680, 300}},
-      {"left monitor", {-900, 200}, {380, 200}},
+      {"main monitor", &TForm1::RadioButton1, {400, 300}, {1680, 300}},
+      {"left monitor", &TForm1::RadioButton1, {-900, 200}, {380, 200}},
+      {"left monitor at 150 %", &TForm1::RadioButton3, {-600, 200}, {380, 300}},
   };
   const TIcon block = [] {
     TIcon square(6, 6);
@@ -133,6 +136,7 @@ TEST_F(Capture, WithAMonitorLeftOfTheMainOneThePointerIsPlacedFromThePictureCorn
   desktop.cursor = block;
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
+    click(*(form().*each.scale));  // clears the cursor choice: it is chosen afterwards
     desktop.set_pointer(each.pointer.x, each.pointer.y);
     choose_alternate(&TForm1::RadioButton13);
     capture_with_alt();
@@ -232,6 +236,22 @@ TEST_F(Capture, AltHeldDownCapturesOneAfterAnother) {
     desktop.run_for(4000);
     ASSERT_GE(desktop.print_screens.size(), 2u);
     EXPECT_EQ(desktop.print_screens[1].at_ms - desktop.print_screens[0].at_ms, each.interval_ms);
+  }
+}
+
+// The user's next paste is the point of the capture: it must go to the application the user
+// works in, so the window comes back without taking the focus. It came up with it.
+TEST_F(Capture, WindowComesBackWithoutTakingTheFocus) {
+  EXPECT_TRUE(window().active) << "the window came up without the focus";
+  for (bool alternate : {false, true}) {
+    SCOPED_TRACE(alternate ? "alternate" : "original");
+    if (alternate) choose_alternate(&TForm1::RadioButton13);
+    const std::int64_t pressed = desktop.now();
+    capture_with_alt();
+    EXPECT_TRUE(window().visible);
+    EXPECT_FALSE(window().active);
+    EXPECT_GT(event_after("shown without activation", pressed), event_after("hidden", pressed));
+    EXPECT_EQ(event_after("shown", pressed), -1) << "shown with the focus";
   }
 }
 

@@ -212,6 +212,78 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
   }
 }
 
+// [Alt] with another key is another program's shortcut (Alt+Tab, Alt+Shift, AltGr = Ctrl+Alt):
+// it neither captures nor shows a message, and the hold stays the shortcut's until [Alt] is
+// let go. What the tick answers, it claims as its own while [Alt] is down.
+TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
+  struct Case {
+    const char* name;
+    bool alternate_mode;
+    int dialog, chosen;
+    // [Alt] from 0 to alt_up, another key from other_down to other_up (none when equal),
+    // in ms after the last tick; [Alt] pressed again alone from alt_again on (0: never).
+    int alt_up, other_down, other_up, alt_again;
+    Outcome outcome;
+  };
+  const Case kCases[] = {
+      {"alone", false, 0, 0, 350, 0, 0, 0, Outcome::OriginalCapture},
+      {"alone, alternate mode", true, 0, 1, 350, 0, 0, 0, Outcome::AlternateCapture},
+      {"with another key", false, 0, 0, 350, 0, 350, 0, Outcome::Nothing},
+      {"with another key, alternate mode", true, 0, 1, 350, 0, 350, 0, Outcome::Nothing},
+      {"with another key, dialog open", false, 1, 0, 350, 0, 350, 0, Outcome::Nothing},
+      {"with another key, no cursor chosen", true, 0, 0, 350, 0, 350, 0, Outcome::Nothing},
+      {"the other key let go first, [Alt] still held", false, 0, 0, 1600, 0, 350, 0, Outcome::Nothing},
+      {"[Alt] alone again after a shortcut", false, 0, 0, 350, 0, 350, 700, Outcome::OriginalCapture},
+      {"[Alt] alone again, dialog open", false, 1, 0, 350, 0, 350, 700, Outcome::DialogOpenMessage},
+      {"[Alt] alone again, no cursor chosen", true, 0, 0, 350, 0, 350, 700, Outcome::ChooseCursorMessage},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    restart();
+    desktop.print_screens.clear();
+    desktop.boxes.clear();
+    desktop.alt_claims.clear();
+    if (each.alternate_mode) switch_to_alternate_mode();
+    dialog_open = each.dialog;
+    choice_color_15 = each.chosen;
+    const bool message = each.outcome == Outcome::DialogOpenMessage || each.outcome == Outcome::ChooseCursorMessage;
+    if (message) desktop.answer_box("OK");
+
+    // Just after a tick, so that the next one comes in 300 ms.
+    desktop.run_for(1);
+    const std::int64_t start = desktop.now();
+    desktop.set_alt(true);
+    desktop.set_alt_at(start + each.alt_up, false);
+    if (each.other_up > each.other_down) {
+      desktop.set_other_key_at(start + each.other_down, true);
+      desktop.set_other_key_at(start + each.other_up, false);
+    }
+    if (each.alt_again) {
+      desktop.set_alt_at(start + each.alt_again, true);
+      desktop.set_alt_at(start + each.alt_again + 350, false);
+    }
+    desktop.run_for(5000);
+
+    const bool captured = each.outcome == Outcome::OriginalCapture || each.outcome == Outcome::AlternateCapture;
+    EXPECT_EQ(desktop.print_screens.size(), captured ? 1u : 0u);
+    ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
+    if (message)
+      EXPECT_EQ(desktop.boxes[0].request.text,
+                each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage : kChooseCursorMessage);
+    // One claim, made while [Alt] was down, before the screen was taken or the box shown.
+    ASSERT_EQ(desktop.alt_claims.size(), captured || message ? 1u : 0u);
+    if (captured || message) {
+      EXPECT_TRUE(desktop.alt_claims[0].alt_down);
+      if (captured) {
+        EXPECT_LT(desktop.alt_claims[0].at_ms, desktop.print_screens[0].at_ms);
+      }
+      if (message) {
+        EXPECT_LE(desktop.alt_claims[0].at_ms, desktop.boxes[0].at_ms);
+      }
+    }
+  }
+}
+
 TEST_F(Tick, AltHeldWhileTheTickMessageIsOpenShowsItOnceAndTheTicksGoOn) {
   struct Case {
     const char* name;
