@@ -1,10 +1,14 @@
 // The Windows desktop's own services: coalesced timer ticks, the end of the loop, screen
-// reads in screen coordinates, the clipboard picture both ways and a clipboard held by
-// another program.
+// reads in physical pixels, the program's own print-screen, the clipboard picture both ways,
+// a clipboard held by another program for good or for a moment, the held keys and the
+// claimed [Alt] press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/Win32Desktop.h"
@@ -210,15 +214,16 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
   EXPECT_EQ(differences(kept, read), "");
 }
 
-// Another program holds the clipboard open until told to let go.
+// Another program holds the clipboard open until told to let go, or for a while.
 struct Holder {
   HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DWORD hold_ms = 10000;
   static DWORD WINAPI run(void* parameter) {
     auto* self = static_cast<Holder*>(parameter);
     const BOOL opened = OpenClipboard(nullptr);
     SetEvent(self->holding);
-    WaitForSingleObject(self->release, 10000);
+    WaitForSingleObject(self->release, self->hold_ms);
     if (opened) CloseClipboard();
     return opened ? 0 : 1;
   }
@@ -246,6 +251,276 @@ TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled)
 
   ASSERT_TRUE(desktop.open_clipboard());
   desktop.close_clipboard();
+}
+
+// Clipboard history and clipboard managers open the clipboard for a moment after each change:
+// a clipboard that is held that briefly is waited for, by every way in.
+TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
+  struct Case {
+    const char* name;
+    std::function<bool()> use;
+  };
+  const Case kCases[] = {
+      {"open it", [&] {
+         const bool opened = desktop.open_clipboard();
+         if (opened) desktop.close_clipboard();
+         return opened;
+       }},
+      {"store a picture", [&] { return desktop.set_clipboard_picture(test_picture(6, 5)); }},
+      {"read the picture", [&] {
+         TBitmap read;
+         return desktop.clipboard_picture(read) && differences(read, test_picture(6, 5)).empty();
+       }},
+      {"take the screen", [&] {
+         desktop.print_screen();
+         TBitmap screen;
+         return desktop.clipboard_picture(screen) && screen.Width() == GetSystemMetrics(SM_CXVIRTUALSCREEN);
+       }},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    Holder holder;
+    holder.hold_ms = 150;
+    HANDLE thread = CreateThread(nullptr, 0, &Holder::run, &holder, 0, nullptr);
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(holder.holding, 10000);
+    EXPECT_TRUE(each.use());
+    WaitForSingleObject(thread, 10000);
+    DWORD held = 1;
+    GetExitCodeThread(thread, &held);
+    EXPECT_EQ(held, 0u) << "the other thread could not open the clipboard";
+    CloseHandle(thread);
+    CloseHandle(holder.holding);
+    CloseHandle(holder.release);
+  }
+}
+
+// A window of one colour above everything, drawn as a layered window (as tips, shadows and
+// see-through windows are): a screen picture taken without CAPTUREBLT leaves such windows out.
+class LayeredWindow {
+ public:
+  static constexpr int kLeft = 300, kTop = 200, kWidth = 24, kHeight = 16;
+  static constexpr TColor kColour = RGB(20, 200, 220);
+
+  LayeredWindow() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &LayeredWindow::procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"VelmorixTestLayered";
+    RegisterClassW(&window_class);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"VelmorixTestLayered", L"",
+                              WS_POPUP, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
+    SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA);
+    ShowWindow(window_, SW_SHOWNA);
+    UpdateWindow(window_);
+    for (int round = 0; round < 100 && !shown(); ++round) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(20);
+    }
+  }
+  ~LayeredWindow() { DestroyWindow(window_); }
+
+ private:
+  static bool shown() {
+    HDC screen = GetDC(nullptr);
+    const COLORREF centre = GetPixel(screen, kLeft + kWidth / 2, kTop + kHeight / 2);
+    ReleaseDC(nullptr, screen);
+    return centre == kColour;
+  }
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = CreateSolidBrush(COLORREF(kColour));
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  HWND window_;
+};
+
+// The program's own print-screen: the whole virtual screen as it shows, windows of other
+// programs and layered windows included, on the clipboard as a bitmap, without a key.
+TEST_F(WindowsDesktop, PrintScreenPutsTheWholeScreenOnTheClipboardItself) {
+  ColouredWindow window;
+  LayeredWindow layered;
+  ASSERT_TRUE(desktop.set_clipboard_picture(test_picture(3, 3)));  // something else before
+  desktop.print_screen();
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << "not the bitmap print-screen leaves";
+  CloseClipboard();
+  TBitmap screen;
+  ASSERT_TRUE(desktop.clipboard_picture(screen));
+  const RECT bounds = physical_virtual_screen();
+  EXPECT_EQ(screen.Width(), GetSystemMetrics(SM_CXVIRTUALSCREEN));  // Wine does not scale
+  EXPECT_EQ(screen.Width(), bounds.right - bounds.left);
+  EXPECT_EQ(screen.Height(), bounds.bottom - bounds.top);
+  const TPoint corner = desktop.screen_origin();
+  for (int y = 0; y < ColouredWindow::kHeight; y += 5)
+    for (int x = 0; x < ColouredWindow::kWidth; x += 7)
+      EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft + x - corner.x, ColouredWindow::kTop + y - corner.y),
+                ColouredWindow::expected(x, y))
+          << "at " << x << ", " << y;
+  EXPECT_EQ(screen.Pixel(LayeredWindow::kLeft + 3 - corner.x, LayeredWindow::kTop + 3 - corner.y), LayeredWindow::kColour)
+      << "the layered window is missing";
+}
+
+// The program is not DPI-aware: on a display scaled to 150 % Windows tells it a virtual screen
+// two thirds of the physical one. The screen is read in physical pixels all the same: a
+// stand-in for the system's answer says where the physical screen lies.
+TEST_F(WindowsDesktop, OnAScaledDisplayTheScreenIsReadAndTakenInPhysicalPixels) {
+  const int logical_width = GetSystemMetrics(SM_CXVIRTUALSCREEN), logical_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  const RECT physical{0, 0, logical_width * 3 / 2, logical_height * 3 / 2};
+  Win32Desktop scaled(GetModuleHandleW(nullptr), [physical] { return physical; });
+
+  std::vector<TColor> block;
+  scaled.screen_block(logical_width + 10, 40, 2, 1, block);
+  ASSERT_EQ(block.size(), 2u);
+  EXPECT_NE(block[0], CLR_INVALID) << "beyond the logical width, inside the physical screen";
+  scaled.screen_block(physical.right - 1, 40, 2, 1, block);
+  EXPECT_NE(block[0], CLR_INVALID);
+  EXPECT_EQ(block[1], CLR_INVALID) << "beyond the physical screen";
+
+  scaled.print_screen();
+  TBitmap screen;
+  ASSERT_TRUE(scaled.clipboard_picture(screen));
+  EXPECT_EQ(screen.Width(), physical.right - physical.left);
+  EXPECT_EQ(screen.Height(), physical.bottom - physical.top);
+}
+
+// The picture begins at the corner of the physical screen, which the pointer is placed from.
+// (Wine reads nothing of a block that reaches beyond its screen, so this corner lies inside.)
+TEST_F(WindowsDesktop, ThePrintScreenPictureBeginsAtTheScreensPhysicalCorner) {
+  ColouredWindow window;
+  const RECT physical{100, 50, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  Win32Desktop shifted(GetModuleHandleW(nullptr), [physical] { return physical; });
+  EXPECT_EQ(shifted.screen_origin(), (TPoint{100, 50}));
+  shifted.print_screen();
+  TBitmap screen;
+  ASSERT_TRUE(shifted.clipboard_picture(screen));
+  EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft - 100, ColouredWindow::kTop - 50), ColouredWindow::expected(0, 0));
+  EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft - 100 + ColouredWindow::kWidth - 1,
+                         ColouredWindow::kTop - 50 + ColouredWindow::kHeight - 1),
+            ColouredWindow::expected(ColouredWindow::kWidth - 1, ColouredWindow::kHeight - 1));
+}
+
+TEST(HeldKeys, AltCountsAloneOnlyWithoutAnyOtherKeyOfTheKeyboard) {
+  struct Case {
+    const char* name;
+    std::vector<int> down;
+    bool alt, others;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, false, false},
+      {"left Alt", {VK_MENU, VK_LMENU}, true, false},
+      {"right Alt", {VK_MENU, VK_RMENU}, true, false},
+      {"Alt and the mouse buttons", {VK_MENU, VK_LMENU, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1}, true, false},
+      {"Alt and the key that claims it", {VK_MENU, VK_LMENU, 0xE8}, true, false},
+      {"Alt and 半角/全角 that sent no key-up", {VK_MENU, VK_LMENU, 0xF3}, true, false},
+      {"Alt and 英数 that sent no key-up", {VK_MENU, VK_LMENU, 0xF0}, true, false},
+      {"Alt+Tab", {VK_MENU, VK_LMENU, VK_TAB}, true, true},
+      {"Alt+Shift", {VK_MENU, VK_LMENU, VK_SHIFT, VK_LSHIFT}, true, true},
+      {"Alt+` (IME on a US keyboard)", {VK_MENU, VK_LMENU, VK_OEM_3}, true, true},
+      {"Alt+F4", {VK_MENU, VK_LMENU, VK_F4}, true, true},
+      {"AltGr (Ctrl+Alt)", {VK_MENU, VK_RMENU, VK_CONTROL, VK_LCONTROL}, true, true},
+      {"Alt+Win", {VK_MENU, VK_LMENU, VK_LWIN}, true, true},
+      {"Alt and the last key code", {VK_MENU, VK_LMENU, 0xFE}, true, true},
+      {"Tab alone", {VK_TAB}, false, true},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    const HeldKeys held = held_keys_of([&](int key) {
+      return std::find(each.down.begin(), each.down.end(), key) != each.down.end();
+    });
+    EXPECT_EQ(held.alt, each.alt);
+    EXPECT_EQ(held.others, each.others);
+  }
+}
+
+// Sees every key event of the session, the program's own injected ones included, on a thread
+// of its own that runs its message loop (a low-level hook is called there).
+class KeyWatch {
+ public:
+  KeyWatch() {
+    watching_ = this;
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &KeyWatch::run, this, 0, &thread_id_);
+    WaitForSingleObject(ready_, 10000);
+  }
+  ~KeyWatch() {
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+    watching_ = nullptr;
+  }
+  // Key and up (true) or down, in order.
+  std::vector<std::pair<DWORD, bool>> events() {
+    Sleep(200);  // the hook has seen what was sent
+    return events_;
+  }
+
+ private:
+  static DWORD WINAPI run(void* parameter) {
+    auto* self = static_cast<KeyWatch*>(parameter);
+    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatch::hook, GetModuleHandleW(nullptr), 0);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists
+    SetEvent(self->ready_);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    UnhookWindowsHookEx(hook);
+    return 0;
+  }
+  static LRESULT CALLBACK hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION && watching_) {
+      const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+      watching_->events_.emplace_back(key->vkCode, wparam == WM_KEYUP || wparam == WM_SYSKEYUP);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+  static inline KeyWatch* watching_ = nullptr;
+  HANDLE ready_ = nullptr, thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  std::vector<std::pair<DWORD, bool>> events_;
+};
+
+void send_key(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+TEST_F(WindowsDesktop, AnAltPressIsClaimedWithOneUnassignedKeyAndNothingElse) {
+  KeyWatch watch;
+  desktop.claim_alt_press();
+  const std::vector<std::pair<DWORD, bool>> expected{{0xE8, false}, {0xE8, true}};
+  EXPECT_EQ(watch.events(), expected);
+}
+
+TEST_F(WindowsDesktop, TheHeldKeysAreTheKeyboardsWhoeverHasTheFocus) {
+  send_key(VK_LMENU, false);
+  Sleep(100);
+  HeldKeys held = desktop.held_keys();
+  EXPECT_TRUE(held.alt);
+  EXPECT_FALSE(held.others);
+  send_key(VK_TAB, false);
+  Sleep(100);
+  held = desktop.held_keys();
+  EXPECT_TRUE(held.alt);
+  EXPECT_TRUE(held.others);
+  send_key(VK_TAB, true);
+  send_key(VK_LMENU, true);
+  Sleep(100);
+  held = desktop.held_keys();
+  EXPECT_FALSE(held.alt);
+  EXPECT_FALSE(held.others);
 }
 
 TEST(WorkingFolderLock, EverySpellingOfAFolderNamesOneLockAndAnyLengthFits) {

@@ -111,6 +111,41 @@ class ProgramWindow : public ::testing::Test {
   std::filesystem::path previous_, directory_;
 };
 
+// After a capture the window comes back without the focus, so that the user's paste goes to
+// the application the user works in; shown the plain way, as at the start, it takes it.
+TEST_F(ProgramWindow, ShownAgainWithoutActivationItLeavesTheFocusWhereItIs) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"VelmorixTestDocument";
+  RegisterClassW(&window_class);
+  HWND document = CreateWindowExW(0, L"VelmorixTestDocument", L"document", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 500,
+                                  300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(document);
+  SetForegroundWindow(document);
+  pump();
+  ASSERT_EQ(GetForegroundWindow(), document);
+
+  Form1->SetVisible(false);
+  pump();
+  Form1->ShowWithoutActivation();
+  pump();
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_EQ(GetForegroundWindow(), document);
+  EXPECT_TRUE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT outer;
+  GetWindowRect(window_, &outer);
+  EXPECT_EQ(outer.left, 440);
+  EXPECT_EQ(outer.top, 163);
+
+  Form1->SetVisible(false);
+  pump();
+  Form1->SetVisible(true);
+  pump();
+  EXPECT_EQ(GetForegroundWindow(), window_);
+  DestroyWindow(document);
+}
+
 TEST_F(ProgramWindow, HasACloseBoxOnlyItsTitleItsPlaceAndStaysOnTop) {
   const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
   EXPECT_TRUE(style & WS_CAPTION);
