@@ -1,7 +1,7 @@
 // End to end under Wine: the real Velmorix.exe on a private Xvfb in a throw-away Wine prefix,
 // driven by xdotool, checked through its window, its BMP files, the clipboard and the screen.
-// Wine leaves out Windows' part of the print-screen key; the test fixture velmorix_print_screen
-// plays it (a low-level keyboard hook that copies the screen onto the clipboard).
+// The program takes the screen itself; the test fixture velmorix_user_window plays the
+// application the user works in and watches for PrintScreen key events.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -146,7 +146,7 @@ class VelmorixUnderWine : public ::testing::Test {
       if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!fs::exists(program_file()))
       GTEST_SKIP() << program_file() << " is not built: cmake --preset windows && cmake --build --preset windows";
-    if (!fs::exists(fixture_file("velmorix_print_screen")) || !fs::exists(fixture_file("velmorix_clipboard_to_file")))
+    if (!fs::exists(fixture_file("velmorix_user_window")) || !fs::exists(fixture_file("velmorix_clipboard_to_file")))
       GTEST_SKIP() << "the Wine test fixtures are not built: cmake --build --preset windows";
     if (!fs::exists(kSession / "prefix"))
       GTEST_SKIP() << "no Wine prefix in " << kSession << ": the test step wine_e2e_prefix makes it";
@@ -166,32 +166,41 @@ class VelmorixUnderWine : public ::testing::Test {
   void TearDown() override {
     if (session_) end_wine();
     program_.reset();
-    print_screen_.reset();
+    user_window_.reset();
     session_.reset();
     if (!base_.empty()) fs::remove_all(base_);
   }
 
   void end_wine() { run_command({"wineserver", "-k"}, session_->display_name()); }
 
-  // The fixture that plays Windows' print-screen.
-  void start_print_screen() {
-    print_screen_ = std::make_unique<WineProgram>(
-        std::vector<std::string>{fixture_file("velmorix_print_screen").string(), windows_path(print_log())}, base_,
-        session_->display_name(), base_ / "print-screen.out");
-    ASSERT_TRUE(wait_until([&] { return read_text(print_log()).find("ready") != std::string::npos; }, 30s))
-        << "the print-screen fixture did not start:\n" << print_screen_->log();
+  // The application the user works in: a document window with a menu bar that takes the focus.
+  void start_user_window() {
+    user_window_ = std::make_unique<WineProgram>(
+        std::vector<std::string>{fixture_file("velmorix_user_window").string(), windows_path(user_log())}, base_,
+        session_->display_name(), base_ / "user-window.out");
+    ASSERT_TRUE(wait_until([&] { return user_log_lines("ready") == 1; }, 30s))
+        << "the document window did not come up with the focus:\n" << read_text(user_log()) << user_window_->log();
   }
-  fs::path print_log() const { return base_ / "print-screen.log"; }
-  int pictures_taken() const {
-    std::istringstream lines(read_text(print_log()));
+  fs::path user_log() const { return base_ / "user-window.log"; }
+  // How many lines of the document window's log begin with `what`.
+  int user_log_lines(const std::string& what) const {
+    std::istringstream lines(read_text(user_log()));
     int count = 0;
-    for (std::string line; std::getline(lines, line);) count += line.rfind("taken", 0) == 0;
+    for (std::string line; std::getline(lines, line);) count += line.rfind(what + " ", 0) == 0;
     return count;
+  }
+  // What Windows says of the session's windows: the title of the one with the focus, and
+  // whether the program's window is visible and topmost.
+  std::string ask_windows() {
+    std::string answer;
+    run_command({"wine", fixture_file("velmorix_user_window").string(), "--ask", kTitle}, session_->display_name(),
+                &answer);
+    answer.erase(std::remove(answer.begin(), answer.end(), '\r'), answer.end());  // Windows' line ends
+    return answer;
   }
 
   // Starts Velmorix.exe in the working directory and waits for its window.
   void start() {
-    if (!print_screen_) start_print_screen();
     program_ = std::make_unique<WineProgram>(std::vector<std::string>{program_file().string()}, work_,
                                              session_->display_name(), base_ / "velmorix.out");
     ASSERT_TRUE(wait_until([this] { return session_->find_window(kTitle).has_value(); }, 30s))
@@ -249,7 +258,7 @@ class VelmorixUnderWine : public ::testing::Test {
   void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
 
   std::unique_ptr<XSession> session_;
-  std::unique_ptr<WineProgram> print_screen_;
+  std::unique_ptr<WineProgram> user_window_;
   std::unique_ptr<WineProgram> program_;
   fs::path base_, work_;
   int border_ = 0, top_ = 0;
@@ -355,8 +364,47 @@ TEST_F(VelmorixUnderWine, AlternateCaptureChangesExactlyTheArrowsPixelsAndFillsT
   EXPECT_EQ(back.width, 763);
   EXPECT_EQ(back.height, 343);
   // [Alt] was let go while the window was hidden: no second capture follows.
+  const fs::file_time_type written = fs::last_write_time(work_ / "captured_screen.bmp");
   sleep_for(1500ms);
-  EXPECT_EQ(pictures_taken(), 1) << read_text(print_log()) << "\n" << program_->log();
+  EXPECT_EQ(fs::last_write_time(work_ / "captured_screen.bmp"), written) << "a second capture";
+}
+
+// The user works in another application: [Alt] held there captures the screen, which the
+// program takes itself (no PrintScreen key goes out), its release opens no menu there, and the
+// program's window comes back on top without taking the focus, so that the user's next paste
+// goes to the document.
+TEST_F(VelmorixUnderWine, ACaptureFromAnotherApplicationLeavesItTheFocusAndItsMenuClosed) {
+  start();
+  click(kColor32Radio);
+  click(kAlternateCursorButton);
+  start_user_window();
+  session_->move_pointer(400, 300);
+  sleep_for(500ms);
+
+  const std::optional<WindowInfo> document = session_->find_window("document");
+  ASSERT_TRUE(document);
+  session_->xdotool({"windowfocus", "--sync", std::to_string(document->id)});
+  session_->xdotool({"keydown", "Alt_L"});
+  sleep_for(700ms);
+  session_->xdotool({"keyup", "Alt_L"});
+  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  sleep_for(700ms);
+
+  const QImage raw = load("captured_screen.bmp");
+  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
+  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 400, 300)), 0);
+  EXPECT_EQ(rgb(raw, kLeft + 100, kTop + 100), XSession::background_pixel(kLeft + 100, kTop + 100))
+      << "the program's window is in the screenshot";
+
+  EXPECT_EQ(user_log_lines("print-screen"), 0) << "a PrintScreen key went out";
+  EXPECT_EQ(user_log_lines("menu"), 0) << "the [Alt] release entered the document's menu";
+  EXPECT_EQ(user_log_lines("deactivated"), 0) << "the document lost the focus";
+  const std::string windows = ask_windows();
+  EXPECT_NE(windows.find("foreground=document\n"), std::string::npos) << windows;
+  EXPECT_NE(windows.find("visible=1 topmost=1"), std::string::npos) << windows;
+  const WindowInfo back = window();
+  EXPECT_EQ(back.x, kLeft);
+  EXPECT_EQ(back.y, kTop);
 }
 
 TEST_F(VelmorixUnderWine, OriginalCaptureDrawsWinesArrowCursorWithoutItsBlack) {
