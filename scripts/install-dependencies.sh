@@ -6,6 +6,8 @@
 # its tests are built from, wine and wine64 run them, fonts-wine has Wine's own fonts (the
 # title bar's buttons).
 # libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to the X server.
+# openbox: a real window manager for the end-to-end test of a capture on a desktop as users
+# have it (frames, placement, focus, stacking).
 set -euo pipefail
 
 packages=(
@@ -14,7 +16,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot
-  xserver-xephyr
+  xserver-xephyr openbox
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
 )
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -155,7 +156,7 @@ std::string start_server(std::vector<std::string> argv, const std::string& host_
 
 }  // namespace
 
-XSession::XSession(Screen screen) {
+XSession::XSession(Screen screen, WindowManager window_manager) {
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
   if (screen == Screen::Fixed) {
     display_name_ = start_server({"Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, "", xvfb_);
@@ -186,10 +187,23 @@ XSession::XSession(Screen screen) {
   XClearWindow(display_, root);
   XFreePixmap(display_, pixmap);
   XSync(display_, False);
+
+  if (window_manager == WindowManager::Openbox) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    window_manager_ = spawn({"openbox", "--sm-disable"}, child_environment(display_name_), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    // A window manager that runs announces itself on the root window.
+    if (window_manager_ < 0 ||
+        !wait_until([&] { return !cardinal_list(root, "_NET_SUPPORTING_WM_CHECK").empty(); }, std::chrono::seconds(10)))
+      throw std::runtime_error("openbox did not start");
+  }
 }
 
 XSession::~XSession() {
   if (display_) XCloseDisplay(display_);
+  end_process(window_manager_);
   end_process(nested_);
   end_process(xvfb_);
 }
@@ -228,22 +242,31 @@ QImage XSession::screen() {
 
 std::optional<WindowInfo> XSession::find_window(const std::string& title) {
   const Window root = DefaultRootWindow(display_);
-  Window root_return, parent;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::optional<WindowInfo> found;
-  if (!XQueryTree(display_, root, &root_return, &parent, &children, &count)) return found;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    if (window_title(children[i]) != title && window_name_property(children[i]) != title) continue;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
-    found = WindowInfo{children[i], x, y, attributes.width, attributes.height, true};
-  }
-  if (children) XFree(children);
-  return found;
+  // The windows of the programs are the root's children; a window manager puts each into a
+  // frame of its own, one or two levels down.
+  std::function<std::optional<WindowInfo>(Window, int)> search = [&](Window parent_window,
+                                                                      int levels) -> std::optional<WindowInfo> {
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<WindowInfo> found;
+    if (!XQueryTree(display_, parent_window, &root_return, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (window_title(children[i]) == title || window_name_property(children[i]) == title) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
+        found = WindowInfo{children[i], x, y, attributes.width, attributes.height, true};
+      } else if (levels > 1) {
+        found = search(children[i], levels - 1);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  return search(root, window_manager_ > 0 ? 3 : 1);
 }
 
 std::string XSession::window_title(unsigned long window) {
@@ -282,6 +305,20 @@ std::vector<std::string> XSession::atom_list(unsigned long window, const std::st
   }
   return names;
 }
+
+unsigned long XSession::active_window() {
+  const std::vector<long> active = cardinal_list(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW");
+  return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
+}
+
+std::vector<unsigned long> XSession::stacking_order() {
+  std::vector<unsigned long> windows;
+  for (long window : cardinal_list(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING"))
+    windows.push_back(static_cast<unsigned long>(window));
+  return windows;
+}
+
+std::vector<long> XSession::frame_extents(unsigned long window) { return cardinal_list(window, "_NET_FRAME_EXTENTS"); }
 
 void XSession::request_close(unsigned long window) {
   XEvent event{};
@@ -327,6 +364,28 @@ void XSession::show_rectangle(int x, int y, int width, int height, unsigned rgb)
                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display_, window);
   XSync(display_, False);
+}
+
+unsigned long XSession::open_window(const std::string& title, int x, int y, int width, int height, unsigned rgb) {
+  const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                                            unsigned(height), 0, 0, rgb);
+  XStoreName(display_, window, title.c_str());
+  // Placed where asked, as a program that remembers its place asks.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(display_, window, &hints);
+  XWMHints input{};
+  input.flags = InputHint;
+  input.input = True;
+  XSetWMHints(display_, window, &input);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  wait_until([&] { return find_window(title).has_value(); }, std::chrono::seconds(10));
+  return window;
 }
 
 ProgramRun::ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display,

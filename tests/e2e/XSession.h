@@ -43,11 +43,14 @@ class XSession {
   static constexpr int kGrownHeight = 1200;
 
   enum class Screen { Fixed, Growable };
+  enum class WindowManager { None, Openbox };
 
   // Starts an X server on a free display number (it picks one itself) and paints the root
   // background with background_pixel(), tiled. A fixed screen is Xvfb's; a growable one is
-  // Xephyr's, nested in a private Xvfb. Throws when it cannot start.
-  explicit XSession(Screen screen = Screen::Fixed);
+  // Xephyr's, nested in a private Xvfb. With a window manager, openbox runs on it, as on a
+  // user's desktop: it frames, places, stacks and focuses the windows. Throws when it cannot
+  // start.
+  explicit XSession(Screen screen = Screen::Fixed, WindowManager window_manager = WindowManager::None);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -65,7 +68,8 @@ class XSession {
   // A growable screen becomes kGrownWidth × kGrownHeight (xrandr).
   void grow_screen();
 
-  // Top-level windows whose title is `title`; the first one that is mapped and viewable.
+  // Top-level windows whose title is `title` (inside their frames when a window manager runs);
+  // the first one that is mapped and viewable, with its client area's place and size.
   std::optional<WindowInfo> find_window(const std::string& title);
   std::string window_title(unsigned long window);       // _NET_WM_NAME
   std::string window_name_property(unsigned long window);  // WM_NAME
@@ -73,6 +77,11 @@ class XSession {
   std::vector<long> cardinal_list(unsigned long window, const std::string& property);
   // What a window manager sends when the user clicks [×] or presses [Alt]+[F4].
   void request_close(unsigned long window);
+  // What the window manager says: the window with the focus, the windows from the bottom of
+  // the stack to its top, a window's frame (left, right, top, bottom).
+  unsigned long active_window();
+  std::vector<unsigned long> stacking_order();
+  std::vector<long> frame_extents(unsigned long window);
 
   // The current cursor as XFixes gives it: premultiplied 0xAARRGGBB words.
   QImage cursor_image();
@@ -85,10 +94,14 @@ class XSession {
   // A window of one colour (0xRRGGBB) over the screen, shown until the session ends: the
   // screen changes under the program.
   void show_rectangle(int x, int y, int width, int height, unsigned rgb);
+  // An ordinary window of another application, titled and of one colour, that a window
+  // manager frames and can give the focus; its id once it is shown.
+  unsigned long open_window(const std::string& title, int x, int y, int width, int height, unsigned rgb);
 
  private:
   pid_t xvfb_ = -1;
   pid_t nested_ = -1;  // Xephyr, for a growable screen
+  pid_t window_manager_ = -1;
   std::string display_name_;
   _XDisplay* display_ = nullptr;
 };

@@ -489,6 +489,76 @@ TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLe
 
 // The screen grows (xrandr): the swatch reads the colour under the pointer in the new area at
 // once, not white as if the pointer were off the screen.
+// [Alt] held with another key is another program's shortcut (here Alt+Shift, which switches
+// the keyboard layout): nothing is captured, also when the other key is let go first; [Alt]
+// held alone again captures.
+TEST_F(VelmorixOnX11, AltHeldWithAnotherKeyCapturesNothingAltAloneDoes) {
+  start();
+  session_->xdotool({"keydown", "Alt_L", "keydown", "Shift_L"});
+  sleep_for(700ms);
+  session_->xdotool({"keyup", "Shift_L"});
+  sleep_for(700ms);
+  session_->xdotool({"keyup", "Alt_L"});
+  sleep_for(1500ms);
+  EXPECT_FALSE(fs::exists(work_ / "captured_screen.bmp")) << "captured with Alt+Shift";
+
+  hold_alt();
+  wait_for_capture("captured_screen_with_original_cursor.bmp");
+}
+
+// On a desktop with a window manager, as users have it: the user works in another application
+// and captures with [Alt]. The program's window leaves the screenshot, comes back where it was,
+// frame and all, above the other application, and leaves that one the focus, so that the
+// user's next paste goes there.
+TEST_F(VelmorixOnX11, UnderAWindowManagerACaptureLeavesTheFocusWithTheOtherApplication) {
+  if (!tool_available("openbox")) GTEST_SKIP() << "openbox is not installed";
+  session_ = std::make_unique<XSession>(XSession::Screen::Fixed, XSession::WindowManager::Openbox);
+  start();
+  const WindowInfo before = window();
+  const std::vector<long> frame = session_->frame_extents(before.id);  // left, right, top, bottom
+  ASSERT_EQ(frame.size(), 4u);
+  ASSERT_GT(frame[2], 0) << "no title bar";
+  EXPECT_EQ(before.x - frame[0], kLeft) << "the frame comes up at its place";
+  EXPECT_EQ(before.y - frame[2], kTop);
+
+  click(kColor32Radio);
+  click(kAlternateCursorButton);
+  constexpr int kDocumentLeft = 60, kDocumentTop = 600, kDocumentWidth = 320, kDocumentHeight = 200;
+  const unsigned long document =
+      session_->open_window("document", kDocumentLeft, kDocumentTop, kDocumentWidth, kDocumentHeight, 0x3050A0);
+  session_->xdotool({"windowactivate", "--sync", std::to_string(document)});
+  ASSERT_EQ(session_->active_window(), document);
+
+  for (int capture = 1; capture <= 2; ++capture) {
+    SCOPED_TRACE("capture " + std::to_string(capture));
+    fs::remove(work_ / "captured_screen_with_alternate_cursor.bmp");
+    alternate_capture_with_pointer_at(400, 300);
+    sleep_for(500ms);  // the window manager has done what it does with a window shown again
+
+    EXPECT_EQ(session_->active_window(), document) << "the program's window took the focus";
+    const WindowInfo after = window();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(session_->frame_extents(after.id), frame);
+    const std::vector<unsigned long> stack = session_->stacking_order();
+    const auto program_at = std::find(stack.begin(), stack.end(), after.id);
+    const auto document_at = std::find(stack.begin(), stack.end(), document);
+    ASSERT_NE(program_at, stack.end());
+    ASSERT_NE(document_at, stack.end());
+    EXPECT_GT(program_at, document_at) << "not above the other application";
+
+    // The screenshot shows the background where the window and its frame were.
+    const QImage raw = load("captured_screen.bmp");
+    ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight));
+    int frame_pixels = 0;
+    for (int y = int(before.y - frame[2]); y < before.y + before.height + frame[3]; ++y)
+      for (int x = int(before.x - frame[0]); x < before.x + before.width + frame[1]; ++x)
+        frame_pixels += rgb(raw, x, y) != XSession::background_pixel(x, y);
+    EXPECT_EQ(frame_pixels, 0) << "the window or its frame is in the screenshot";
+    EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 400, 300)), 0);
+  }
+}
+
 TEST_F(VelmorixOnX11, AfterTheScreenGrowsTheSwatchReadsTheNewArea) {
   for (const char* tool : {"Xephyr", "xrandr"})
     if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
