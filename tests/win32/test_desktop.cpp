@@ -53,7 +53,9 @@ TEST_F(WindowsDesktop, TheEndAskedForInsideAPendingRoundStillEndsTheMainLoop) {
   EXPECT_TRUE(desktop.quit_requested());
 }
 
-// A window of four known colours at (100, 120), 40 × 30, above everything.
+// A window of four known colours, 40 × 30, above everything, at (100, 120) unless placed
+// elsewhere. A layered one when asked, as tips, shadows and see-through windows are: a screen
+// picture taken without CAPTUREBLT leaves those out.
 class ColouredWindow {
  public:
   static constexpr int kLeft = 100, kTop = 120, kWidth = 40, kHeight = 30;
@@ -62,14 +64,17 @@ class ColouredWindow {
     return x < kWidth / 2 ? RGB(30, 40, 230) : RGB(200, 190, 10);
   }
 
-  ColouredWindow() {
+  explicit ColouredWindow(POINT at = {kLeft, kTop}, bool layered = false) : at_(at) {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = &ColouredWindow::procedure;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"VelmorixTestColours";
     RegisterClassW(&window_class);
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"VelmorixTestColours", L"", WS_POPUP | WS_VISIBLE,
-                              kLeft, kTop, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | (layered ? WS_EX_LAYERED : 0), L"VelmorixTestColours",
+                              L"", WS_POPUP, at.x, at.y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
+    if (layered) SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA);
+    ShowWindow(window_, SW_SHOWNA);
     UpdateWindow(window_);
     GdiFlush();
     // Until the X server shows it.
@@ -84,7 +89,7 @@ class ColouredWindow {
  private:
   bool shown() {
     HDC screen = GetDC(nullptr);
-    const COLORREF corner = GetPixel(screen, kLeft + kWidth - 1, kTop + kHeight - 1);
+    const COLORREF corner = GetPixel(screen, at_.x + kWidth - 1, at_.y + kHeight - 1);
     ReleaseDC(nullptr, screen);
     return corner == expected(kWidth - 1, kHeight - 1);
   }
@@ -97,6 +102,7 @@ class ColouredWindow {
     EndPaint(window, &paint);
     return 0;
   }
+  POINT at_;
   HWND window_;
 };
 
@@ -214,41 +220,56 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
   EXPECT_EQ(differences(kept, read), "");
 }
 
-// Another program holds the clipboard open until told to let go, or for a while.
-struct Holder {
-  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  DWORD hold_ms = 10000;
+// Another program holds the clipboard open, from its start until it is told to let go or its
+// time is up.
+class Holder {
+ public:
+  explicit Holder(DWORD hold_ms = 10000) : hold_ms_(hold_ms) {
+    thread_ = CreateThread(nullptr, 0, &Holder::run, this, 0, nullptr);
+    WaitForSingleObject(holding_, 10000);
+  }
+  ~Holder() {
+    let_go();
+    CloseHandle(thread_);
+    CloseHandle(holding_);
+    CloseHandle(release_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  // Lets go now, if it still holds; whether it had the clipboard at all.
+  bool let_go() {
+    SetEvent(release_);
+    WaitForSingleObject(thread_, 10000);
+    DWORD opened = 0;
+    GetExitCodeThread(thread_, &opened);
+    return opened == 1;
+  }
+
+ private:
   static DWORD WINAPI run(void* parameter) {
     auto* self = static_cast<Holder*>(parameter);
     const BOOL opened = OpenClipboard(nullptr);
-    SetEvent(self->holding);
-    WaitForSingleObject(self->release, self->hold_ms);
+    SetEvent(self->holding_);
+    WaitForSingleObject(self->release_, self->hold_ms_);
     if (opened) CloseClipboard();
-    return opened ? 0 : 1;
+    return opened ? 1 : 0;
   }
+  DWORD hold_ms_;
+  HANDLE holding_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread_ = nullptr;
 };
 
 TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled) {
-  Holder holder;
-  HANDLE thread = CreateThread(nullptr, 0, &Holder::run, &holder, 0, nullptr);
-  ASSERT_TRUE(thread);
-  WaitForSingleObject(holder.holding, 10000);
-
-  EXPECT_FALSE(desktop.open_clipboard());
-  TBitmap none;
-  EXPECT_FALSE(desktop.clipboard_picture(none));
-  EXPECT_FALSE(desktop.set_clipboard_picture(test_picture(4, 4)));
-
-  SetEvent(holder.release);
-  WaitForSingleObject(thread, 10000);
-  DWORD held = 1;
-  GetExitCodeThread(thread, &held);
-  EXPECT_EQ(held, 0u) << "the other thread could not open the clipboard";
-  CloseHandle(thread);
-  CloseHandle(holder.holding);
-  CloseHandle(holder.release);
-
+  {
+    Holder holder;
+    EXPECT_FALSE(desktop.open_clipboard());
+    TBitmap none;
+    EXPECT_FALSE(desktop.clipboard_picture(none));
+    EXPECT_FALSE(desktop.set_clipboard_picture(test_picture(4, 4)));
+    EXPECT_TRUE(holder.let_go()) << "the other thread could not open the clipboard";
+  }
   ASSERT_TRUE(desktop.open_clipboard());
   desktop.close_clipboard();
 }
@@ -279,75 +300,18 @@ TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
   };
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
-    Holder holder;
-    holder.hold_ms = 150;
-    HANDLE thread = CreateThread(nullptr, 0, &Holder::run, &holder, 0, nullptr);
-    ASSERT_TRUE(thread);
-    WaitForSingleObject(holder.holding, 10000);
+    Holder holder(150);
     EXPECT_TRUE(each.use());
-    WaitForSingleObject(thread, 10000);
-    DWORD held = 1;
-    GetExitCodeThread(thread, &held);
-    EXPECT_EQ(held, 0u) << "the other thread could not open the clipboard";
-    CloseHandle(thread);
-    CloseHandle(holder.holding);
-    CloseHandle(holder.release);
+    EXPECT_TRUE(holder.let_go()) << "the other thread could not open the clipboard";
   }
 }
-
-// A window of one colour above everything, drawn as a layered window (as tips, shadows and
-// see-through windows are): a screen picture taken without CAPTUREBLT leaves such windows out.
-class LayeredWindow {
- public:
-  static constexpr int kLeft = 300, kTop = 200, kWidth = 24, kHeight = 16;
-  static constexpr TColor kColour = RGB(20, 200, 220);
-
-  LayeredWindow() {
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = &LayeredWindow::procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"VelmorixTestLayered";
-    RegisterClassW(&window_class);
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"VelmorixTestLayered", L"",
-                              WS_POPUP, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
-                              nullptr);
-    SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA);
-    ShowWindow(window_, SW_SHOWNA);
-    UpdateWindow(window_);
-    for (int round = 0; round < 100 && !shown(); ++round) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(20);
-    }
-  }
-  ~LayeredWindow() { DestroyWindow(window_); }
-
- private:
-  static bool shown() {
-    HDC screen = GetDC(nullptr);
-    const COLORREF centre = GetPixel(screen, kLeft + kWidth / 2, kTop + kHeight / 2);
-    ReleaseDC(nullptr, screen);
-    return centre == kColour;
-  }
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    HBRUSH brush = CreateSolidBrush(COLORREF(kColour));
-    const RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    EndPaint(window, &paint);
-    return 0;
-  }
-  HWND window_;
-};
 
 // The program's own print-screen: the whole virtual screen as it shows, windows of other
 // programs and layered windows included, on the clipboard as a bitmap, without a key.
 TEST_F(WindowsDesktop, PrintScreenPutsTheWholeScreenOnTheClipboardItself) {
   ColouredWindow window;
-  LayeredWindow layered;
+  constexpr POINT kLayeredAt{300, 200};
+  ColouredWindow layered(kLayeredAt, true);
   ASSERT_TRUE(desktop.set_clipboard_picture(test_picture(3, 3)));  // something else before
   desktop.print_screen();
 
@@ -366,7 +330,7 @@ TEST_F(WindowsDesktop, PrintScreenPutsTheWholeScreenOnTheClipboardItself) {
       EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft + x - corner.x, ColouredWindow::kTop + y - corner.y),
                 ColouredWindow::expected(x, y))
           << "at " << x << ", " << y;
-  EXPECT_EQ(screen.Pixel(LayeredWindow::kLeft + 3 - corner.x, LayeredWindow::kTop + 3 - corner.y), LayeredWindow::kColour)
+  EXPECT_EQ(screen.Pixel(kLayeredAt.x + 3 - corner.x, kLayeredAt.y + 3 - corner.y), ColouredWindow::expected(3, 3))
       << "the layered window is missing";
 }
 
