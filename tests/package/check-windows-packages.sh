@@ -23,10 +23,11 @@ installer="$build/Velmorix-$version-win64-setup.exe"
 results="$build/package-test"
 source "$tests/checks.sh"
 
-# What the zip and the program folder hold besides the uninstaller.
+# What the zip and the program folder hold besides the uninstaller, in `sorted` order.
 program_files="LICENSE.txt
 Velmorix.exe
 guide-ja.html"
+sorted() { LC_ALL=C sort; }
 
 case "$step" in
   build)
@@ -37,7 +38,7 @@ case "$step" in
     contains "the installer's file type" "$(file -b "$installer")" "PE32+ executable (GUI) x86-64"
     ;;
   zip)
-    same "the zip's files" "$program_files" "$(unzip -Z1 "$zip" | sort)"
+    same "the zip's files" "$program_files" "$(unzip -Z1 "$zip" | sorted)"
     mkdir -p "$results" && rm -rf "$results/zip" && unzip -q "$zip" -d "$results/zip"
     cmp "$results/zip/Velmorix.exe" "$build/Velmorix.exe" || fail "the zip's Velmorix.exe is not the one built"
     cmp "$results/zip/LICENSE.txt" "$tests/../../LICENSE" || fail "the zip's LICENSE.txt is not LICENSE"
@@ -64,16 +65,17 @@ case "$step" in
     program_folder="$local_app_data\\Programs\\Velmorix"
     working_folder="$profile\\Pictures\\Velmorix"
     start_menu="$(windows_value APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs"
-    same "the installed files" "$program_files
-Uninstall.exe" "$(ls "$(unix_path "$program_folder")" | LC_ALL=C sort -f)"
+    same "the installed files" "$(printf '%s\n' "$program_files" Uninstall.exe | sorted)" \
+      "$(ls "$(unix_path "$program_folder")" | sorted)"
     cmp "$(unix_path "$program_folder\\Velmorix.exe")" "$build/Velmorix.exe" || fail "the installed Velmorix.exe is not the one built"
     [ -d "$(unix_path "$working_folder")" ] || fail "no working folder $working_folder"
 
     shortcut="$(unix_path "$start_menu\\Velmorix.lnk")"
     [ -f "$shortcut" ] || fail "no Start-menu shortcut $start_menu\\Velmorix.lnk"
     link=$(lnkinfo "$shortcut")
-    contains "the shortcut's target" "$link" "Local path"$'\t'"	: $program_folder\\Velmorix.exe"
-    contains "the shortcut's working folder" "$link" "Working directory"$'\t'"	: $working_folder"
+    shortcut_field() { sed -n "s/^[[:space:]]*$1[[:space:]]*: //p" <<<"$link"; }
+    same "the shortcut's target" "$program_folder\\Velmorix.exe" "$(shortcut_field "Local path")"
+    same "the shortcut's working folder" "$working_folder" "$(shortcut_field "Working directory")"
 
     key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorix'
     entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
