@@ -67,6 +67,10 @@ $depends"
     # The program is stripped of its symbols (the build keeps them, the package does not).
     folder=$(unpacked)
     contains "the program's file type" "$(file -b "$folder/usr/bin/velmorix")" ", stripped"
+    for size in 16 24 32 48 64 128 256; do
+      contains "the ${size}x$size icon" "$(file -b "$folder/usr/share/icons/hicolor/${size}x$size/apps/velmorix.png")" \
+        "PNG image data, $size x $size, 8-bit/color RGBA"
+    done
     ;;
   lintian)
     # Every tag shows; only errors fail (the warnings that stay are listed in the README).
