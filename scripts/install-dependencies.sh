@@ -8,6 +8,12 @@
 # libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to the X server.
 # openbox: a real window manager for the end-to-end test of a capture on a desktop as users
 # have it (frames, placement, focus, stacking).
+# The release files (`--target package`) and their tests: dpkg-dev's dpkg-shlibdeps finds the
+# Debian package's dependencies, nsis's makensis builds the Windows installer, cmark-gfm turns
+# the Japanese guide into the HTML page the packages carry; lintian, desktop-file-utils
+# (desktop-file-validate) and appstream (appstreamcli) check the Debian package, libglib2.0-bin's
+# gio starts its menu entry as a desktop does, file tells what a built file is, unzip opens the
+# Windows zip, liblnk-utils (lnkinfo) reads the installer's Start-menu shortcut.
 set -euo pipefail
 
 packages=(
@@ -18,6 +24,7 @@ packages=(
   xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot
   xserver-xephyr openbox
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
+  dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
 )
 
 missing=()
@@ -31,5 +38,8 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg run (unattended upgrades, say) holds the lock for a while: wait for it
+# instead of failing at once.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+$sudo apt-get "${lock_wait[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both programs and runs every test: the behaviour tests on
 # the simulated desktop, the Windows backend's own tests under Wine, the end-to-end tests of
-# the Linux program on a private X server and of Velmorix.exe under Wine on one, then the
-# behaviour tests again in a build with the address and undefined-behaviour sanitizers.
+# the Linux program on a private X server and of Velmorix.exe under Wine on one, the release
+# files (label `package`: each preset's first package test builds its `package` target, the
+# others install and check what it made), then the behaviour tests again in a build with the
+# address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

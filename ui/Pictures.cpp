@@ -259,23 +259,32 @@ TBitmap close_glyph() {
   return glyph;
 }
 
-TIcon window_icon() {
-  TIcon icon(32, 32);
+TIcon window_icon(int size) {
+  TIcon icon(size, size);
   const TColor body = RGB(0x80, 0xFF, 0xFF);
   const TColor outline = RGB(20, 38, 48);
-  auto in_arrow = [](int x, int y) { return inside_polygon(kIconArrow, x + 0.5, y + 0.5); };
+  // The design lies on a 32 x 32 grid: each pixel takes what the grid has at its centre.
+  const double grid_per_pixel = 32.0 / size;
+  auto on_grid = [grid_per_pixel](int pixel) { return (pixel + 0.5) * grid_per_pixel; };
+  auto in_arrow = [&](int x, int y) { return inside_polygon(kIconArrow, on_grid(x), on_grid(y)); };
+  // The outline is about one grid pixel wide, and never thinner than one pixel.
+  const int outline_width = std::max(1, size / 32);
   for (int y = 0; y < icon.Height(); ++y)
     for (int x = 0; x < icon.Width(); ++x) {
       if (!in_arrow(x, y)) continue;
       bool edge = false;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) edge = edge || !in_arrow(x + dx, y + dy);
+      for (int dy = -outline_width; dy <= outline_width && !edge; ++dy)
+        for (int dx = -outline_width; dx <= outline_width && !edge; ++dx) edge = !in_arrow(x + dx, y + dy);
       icon.SetArgb(x, y, argb(255, edge ? outline : body));
     }
-  for (int row = 0; row < int(kIconLetter.size()); ++row)
-    for (int column = 0; column < 4; ++column)
-      if (kIconLetter[std::size_t(row)][column] == 'X')
-        icon.SetArgb(kIconLetterLeft + column, kIconLetterTop + row, argb(255, RGB(0, 0, 255)));
+  for (int y = 0; y < icon.Height(); ++y)
+    for (int x = 0; x < icon.Width(); ++x) {
+      const int row = int(on_grid(y)) - kIconLetterTop;
+      const int column = int(on_grid(x)) - kIconLetterLeft;
+      if (row >= 0 && row < int(kIconLetter.size()) && column >= 0 && column < 4 &&
+          kIconLetter[std::size_t(row)][column] == 'X')
+        icon.SetArgb(x, y, argb(255, RGB(0, 0, 255)));
+    }
   return icon;
 }
 

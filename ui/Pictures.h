@@ -23,8 +23,9 @@ TBitmap lamp_bar();
 TBitmap close_glyph();
 
 // 32 x 32 with alpha: a light cyan arrow pointer with its tip at (8, 4) and a small blue
-// letter A in the top-right part.
-TIcon window_icon();
+// letter A in the top-right part. Other sizes (the desktop's icon sizes, 16 to 256) draw the
+// same design at their own scale.
+TIcon window_icon(int size = 32);
 
 // The fill arrow of a shape, or of a size (15, 20, 32 or 48): black with the mask in white.
 TBitmap fill_arrow(MaskId fill);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "app/Project1.h"
 #include "forms/Application.h"
@@ -11,7 +13,31 @@
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/X11Display.h"
 
+namespace {
+
+// --version and --help answer on standard output and end the program; with no arguments it
+// starts. Gives the exit status when the program is not to start.
+std::optional<int> answer_command_line(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string first = argv[1];
+  if (argc == 2 && first == "--version") {
+    std::printf("velmorix %s\n", VELMORIX_VERSION);
+    return 0;
+  }
+  if (argc == 2 && first == "--help") {
+    std::printf("Usage: velmorix [--version | --help]: full-screen screenshots with a big, clear mouse pointer; "
+                "hold Alt while the green lamp blinks (files go to the current folder).\n");
+    return 0;
+  }
+  const char* unknown = first == "--version" || first == "--help" ? argv[2] : argv[1];
+  std::fprintf(stderr, "velmorix: unknown argument \"%s\"; velmorix takes only --version or --help.\n", unknown);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
   configure_qt_for_x11();
   if (!X11Display::available()) {
     std::fprintf(stderr,

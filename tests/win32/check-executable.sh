@@ -2,10 +2,11 @@
 # Checks Velmorix.exe as a file: a 64-bit Windows GUI program that needs no DLL beside it
 # (it imports system DLLs only), with its manifest (common controls 6, not aware of display
 # scaling) and its version information.
-# Usage: check-executable.sh OBJDUMP Velmorix.exe
+# Usage: check-executable.sh OBJDUMP Velmorix.exe VERSION
 set -euo pipefail
 objdump=${1:?objdump}
 program=${2:?Velmorix.exe}
+version=${3:?the version the project gives}
 status=0
 fail() {
   echo "$program: $*" >&2
@@ -30,7 +31,7 @@ grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$(tr -s
 grep -Eq '<dpiAware[^>]*>false</dpiAware>' <<<"$text" || fail "the manifest does not say it is not aware of display scaling"
 wide=$(strings -a -n 3 -el "$program")
 grep -qx "Velmorix.exe" <<<"$wide" || fail "no version information naming Velmorix.exe"
-grep -qx "1.0" <<<"$wide" || fail "no version 1.0"
+grep -qx "$version" <<<"$wide" || fail "no version $version"
 
 [ $status -eq 0 ] && echo "$program: one 64-bit GUI program; imports: $(echo $imports)"
 exit $status

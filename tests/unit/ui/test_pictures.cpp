@@ -304,6 +304,38 @@ TEST(WindowIcon, CyanArrowWithTipAt8And4AndBlueLetter) {
     }
 }
 
+// The desktop's icon sizes show the 32 x 32 design: wherever the design has a pixel inside a
+// 3 x 3 block of one colour, the larger or smaller icon has that colour at the block's centre;
+// the dark outline is there at every size.
+TEST(WindowIcon, EverySizeDrawsTheSameDesign) {
+  const TIcon design = pictures::window_icon();
+  for (const int size : {16, 24, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const TIcon icon = pictures::window_icon(size);
+    ASSERT_EQ(icon.Width(), size);
+    ASSERT_EQ(icon.Height(), size);
+    int compared = 0;
+    for (int y = 1; y < 31; ++y)
+      for (int x = 1; x < 31; ++x) {
+        bool uniform = true;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) uniform = uniform && design.Argb(x + dx, y + dy) == design.Argb(x, y);
+        if (!uniform) continue;
+        const int scaled_x = int((x + 0.5) * size / 32), scaled_y = int((y + 0.5) * size / 32);
+        EXPECT_EQ(icon.Argb(scaled_x, scaled_y), design.Argb(x, y)) << "design pixel " << at(x, y);
+        ++compared;
+      }
+    EXPECT_GT(compared, 500);
+    int outline = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const std::uint32_t argb = icon.Argb(x, y);
+        outline += (argb >> 24) == 255 && argb != kIconCyan && argb != kIconBlue ? 1 : 0;
+      }
+    EXPECT_GE(outline, size * 2) << "no dark outline around the arrow";
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cursor pictures
 
