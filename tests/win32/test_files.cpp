@@ -59,10 +59,13 @@ std::string encoded(const TBitmap& picture) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The whole file, or "(none)" when it cannot be read.
-std::string contents(const std::string& name) {
+// Which picture the file holds, as a BMP file: "first", "second", "another" or "none" when
+// it cannot be read.
+std::string picture_in(const std::string& name, const TBitmap& first, const TBitmap& second) {
   const std::optional<FileTail> file = read_regular_file_tail(name, 1 << 24);
-  return file ? file->bytes : "(none)";
+  if (!file) return "none";
+  if (file->bytes == encoded(first)) return "first";
+  return file->bytes == encoded(second) ? "second" : "another";
 }
 
 // Another program's handle on a file, opened as a viewer or a virus scanner opens it: for
@@ -111,7 +114,7 @@ TEST_F(HeldFile, IsReplacedOnceTheOtherProgramLetsGo) {
   const bool saved = save_bmp_file(after_, kScreenFile);
   other_program.join();
   EXPECT_TRUE(saved);
-  EXPECT_EQ(contents(kScreenFile), encoded(after_));
+  EXPECT_EQ(picture_in(kScreenFile, before_, after_), "second");
   EXPECT_FALSE(file_exists(temporary_file_of(kScreenFile)));
 }
 
@@ -120,7 +123,7 @@ TEST_F(HeldFile, HeldForGoodItFailsKeepsTheOldFileAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(hold.held());
   EXPECT_FALSE(save_bmp_file(after_, kScreenFile));
   hold.let_go();
-  EXPECT_EQ(contents(kScreenFile), encoded(before_));
+  EXPECT_EQ(picture_in(kScreenFile, before_, after_), "first");
   EXPECT_FALSE(file_exists(temporary_file_of(kScreenFile)));
 }
 
@@ -161,9 +164,9 @@ TEST_F(LongFolder, ScreenshotsAreWrittenReadReplacedAndRemoved) {
   ASSERT_TRUE(save_bmp_file(first, name));
   EXPECT_TRUE(in_the_folder(name));
   EXPECT_FALSE(in_the_folder(temporary_file_of(name)));
-  EXPECT_EQ(contents(name), encoded(first));
+  EXPECT_EQ(picture_in(name, first, second), "first");
   ASSERT_TRUE(save_bmp_file(second, name));
-  EXPECT_EQ(contents(name), encoded(second));
+  EXPECT_EQ(picture_in(name, first, second), "second");
 
   EXPECT_TRUE(remove_file_entry(name));
   EXPECT_FALSE(in_the_folder(name));
