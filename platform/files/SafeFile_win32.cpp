@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "platform/files/ExtendedPath_win32.h"
-
 #include <algorithm>
+
+#include "platform/files/ExtendedPath_win32.h"
 
 namespace {
 
@@ -16,9 +16,10 @@ std::wstring wide(const std::string& utf8) {
   return result;
 }
 
-// Another program holds the file open without letting it be replaced: a viewer showing the
-// last screenshot, a virus scanner or a synced folder's client reading the new file. Windows
-// answers the rename with one of these; such a hold mostly ends within moments.
+// Another program holds a file of the rename open: a viewer showing the last screenshot, a
+// virus scanner or a synced folder's client reading the old or the new file. Windows refuses
+// the rename then (access denied while the old file is open, a sharing or lock violation
+// while the new one is); such a hold mostly ends within moments.
 bool is_held_by_another_program(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -76,8 +77,9 @@ std::wstring extended_length_path_of(const std::string& name) {
 }
 
 std::optional<FileTail> read_regular_file_tail(const std::string& name, std::size_t limit) {
-  const HANDLE file = CreateFileW(extended_length_path_of(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(extended_length_path_of(name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER size{};
   if (!is_disk_file(file) || !GetFileSizeEx(file, &size)) {
@@ -107,8 +109,8 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
 }
 
 bool write_regular_file(const std::string& name, const std::string& content) {
-  const HANDLE file = CreateFileW(extended_length_path_of(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(extended_length_path_of(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   // Only a file on a disk is emptied and written.
   bool written = is_disk_file(file) && SetEndOfFile(file) && write_all(file, content.data(), content.size());
@@ -128,8 +130,9 @@ bool remove_file_entry(const std::string& name) {
 
 NewFile::NewFile(const std::string& name) : name_(name) {
   // CREATE_NEW never opens what exists, a link included.
+  const std::wstring path = extended_length_path_of(name);
   auto create = [&] {
-    return CreateFileW(extended_length_path_of(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE file = create();
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && remove_file_entry(name)) file = create();

@@ -134,10 +134,10 @@ class LongFolder : public ::testing::Test {
  protected:
   static constexpr std::size_t kFolderLength = MAX_PATH - 8;
   static std::wstring folder_name() {
-    const std::size_t prefix = WorkingFolder::temporary_folder().size() + 1;
     const std::wstring start = L"velmorix-long-folder-";
+    const std::size_t taken = WorkingFolder::temporary_folder().size() + 1 + start.size();
     // A temporary folder too long for this leaves the folder short, and SetUp says so.
-    return start + std::wstring(kFolderLength > prefix + start.size() ? kFolderLength - prefix - start.size() : 0, L'x');
+    return start + std::wstring(kFolderLength > taken ? kFolderLength - taken : 0, L'x');
   }
   void SetUp() override {
     ASSERT_TRUE(folder_.created());
