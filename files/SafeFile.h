@@ -24,6 +24,10 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
 // anything else or cannot be opened; it never waits for a reader.
 bool write_regular_file(const std::string& name, const std::string& content);
 
+// True when something other than a folder is there under the name (a link to a folder counts
+// as a folder).
+bool file_exists(const std::string& name);
+
 // Removes the name itself: a file, a link (never what it points to), a FIFO; never a folder.
 // False when there was nothing to remove or it could not be removed.
 bool remove_file_entry(const std::string& name);

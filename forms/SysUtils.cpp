@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
+#include "files/SafeFile.h"
 #include "forms/Application.h"
 #include "forms/Exceptions.h"
 
@@ -31,13 +31,9 @@ std::string IntToHex(unsigned value, int digits) {
   return buffer;
 }
 
-bool FileExists(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(name, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
+bool FileExists(const std::string& name) { return file_exists(name); }
 
 // Only a file: a folder of the same name is not the program's to remove.
-bool DeleteFile(const std::string& name) { return FileExists(name) && std::remove(name.c_str()) == 0; }
+bool DeleteFile(const std::string& name) { return file_exists(name) && remove_file_entry(name); }
 
 LocalDateTime Now() { return Application->desktop().local_time(); }

@@ -72,6 +72,11 @@ bool write_regular_file(const std::string& name, const std::string& content) {
   return written;
 }
 
+bool file_exists(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
 bool remove_file_entry(const std::string& name) {
   struct stat status;
   if (::lstat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;

@@ -22,6 +22,7 @@ constexpr int kIconId = 91;
 struct BoxState {
   const MessageBoxRequest* request;
   HFONT font;
+  HWND main_window;
 };
 
 LPCWSTR icon_of(BoxKind kind) {
@@ -52,13 +53,18 @@ SIZE text_size(HDC dc, const std::wstring& text, UINT flags, int max_width) {
 }
 
 // Places the icon, the text and the buttons, sizes the box to hold them and centres it on
-// the monitor of its owner (or of the pointer).
+// the monitor of the main window. A hidden main window (during a capture) owns no box, but
+// its place still tells where the user works.
 void lay_out(HWND box, const BoxState& state) {
   const MessageBoxRequest& request = *state.request;
   HWND text = GetDlgItem(box, kTextId);
   HWND icon = GetDlgItem(box, kIconId);
 
-  HMONITOR monitor = MonitorFromWindow(GetWindow(box, GW_OWNER) ? GetWindow(box, GW_OWNER) : box, MONITOR_DEFAULTTONEAREST);
+  // Without a main window: the owner's monitor, or the one where the box was made.
+  HWND placed_by = state.main_window;
+  if (!placed_by) placed_by = GetWindow(box, GW_OWNER);
+  if (!placed_by) placed_by = box;
+  HMONITOR monitor = MonitorFromWindow(placed_by, MONITOR_DEFAULTTONEAREST);
   MONITORINFO monitor_info{};
   monitor_info.cbSize = sizeof monitor_info;
   GetMonitorInfoW(monitor, &monitor_info);
@@ -99,10 +105,9 @@ void lay_out(HWND box, const BoxState& state) {
 
   RECT frame{0, 0, client_width, client_height};
   AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrW(box, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(box, GWL_EXSTYLE)));
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  const int x = work.left + std::max<int>(0, (work.right - work.left - width) / 2);
-  const int y = work.top + std::max<int>(0, (work.bottom - work.top - height) / 2);
-  SetWindowPos(box, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+  const POINT at = centred_box_position(work, size);
+  SetWindowPos(box, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void create_contents(HWND box, const BoxState& state) {
@@ -185,6 +190,12 @@ std::optional<int> box_answer_for_command(const MessageBoxRequest& request, int 
   return std::nullopt;
 }
 
+POINT centred_box_position(const RECT& work_area, SIZE box_size) {
+  // A box that fits lies wholly inside; a larger one keeps its title bar and left edge there.
+  auto centred = [](LONG low, LONG high, LONG size) { return std::max(low, low + (high - low - size) / 2); };
+  return {centred(work_area.left, work_area.right, box_size.cx), centred(work_area.top, work_area.bottom, box_size.cy)};
+}
+
 INT_PTR dialog_result_for_answer(int answer) { return INT_PTR(answer) + 1 + kAnswerBase; }
 
 int answer_for_dialog_result(INT_PTR result) {
@@ -192,11 +203,11 @@ int answer_for_dialog_result(INT_PTR result) {
   return int(result - kAnswerBase - 1);
 }
 
-int run_message_box(HWND owner, const MessageBoxRequest& request, HFONT font) {
+int run_message_box(HWND owner, HWND main_window, const MessageBoxRequest& request, HFONT font) {
   EmptyTemplate dialog{};
   dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
   dialog.header.dwExtendedStyle = WS_EX_DLGMODALFRAME | (owner ? 0 : WS_EX_TOPMOST);
-  BoxState state{&request, font};
+  BoxState state{&request, font, main_window};
   HINSTANCE instance = GetModuleHandleW(nullptr);
   const INT_PTR result = DialogBoxIndirectParamW(instance, &dialog.header, owner, box_procedure, LPARAM(&state));
   return answer_for_dialog_result(result);

@@ -27,6 +27,12 @@ std::optional<int> box_answer_for_command(const MessageBoxRequest& request, int 
 INT_PTR dialog_result_for_answer(int answer);
 int answer_for_dialog_result(INT_PTR result);
 
+// Where a box of `box_size` stands centred on a monitor's work area (the monitor without the
+// taskbar): its top-left corner, kept inside the work area, at its left or top edge where the
+// box is wider or higher than the work area.
+POINT centred_box_position(const RECT& work_area, SIZE box_size);
+
 // Shows the box, owned by `owner` (none: a box of its own above every window), and returns
-// the answer. `font` is the font of the text and the buttons.
-int run_message_box(HWND owner, const MessageBoxRequest& request, HFONT font);
+// the answer. The box is centred on the monitor of `main_window`, shown or hidden (none: of
+// the owner, or the primary monitor). `font` is the font of the text and the buttons.
+int run_message_box(HWND owner, HWND main_window, const MessageBoxRequest& request, HFONT font);

@@ -11,6 +11,7 @@
 #include "platform/win32/DibSection.h"
 #include "platform/win32/IconFile.h"
 #include "platform/win32/MessageBoxDialog.h"
+#include "platform/win32/ProgramStart.h"
 #include "platform/win32/Win32Window.h"
 
 namespace {
@@ -491,8 +492,9 @@ HWND Win32Desktop::dialog_owner() const {
 }
 
 int Win32Desktop::show_message_box(const MessageBoxRequest& request) {
-  // The boxes speak Japanese in the window's font, whatever the language of Windows.
-  return run_message_box(dialog_owner(), request, font(TFont{}));
+  // The boxes speak Japanese in the window's font, whatever the language of Windows, and
+  // stand on the main window's monitor, also while the window is hidden.
+  return run_message_box(dialog_owner(), window_ ? window_->handle() : nullptr, request, font(TFont{}));
 }
 
 std::optional<TColor> Win32Desktop::choose_color(TColor initial) {
@@ -565,12 +567,7 @@ std::string Win32Desktop::executable_path() {
   }
 }
 
-void Win32Desktop::start_new_instance() {
-  // The program's own file, started as the shell starts it: no verb, no parameters, no
-  // directory, so the new instance works in the current directory.
-  const std::wstring path = wide_from_utf8(executable_path());
-  ShellExecuteW(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+void Win32Desktop::start_new_instance() { start_program(wide_from_utf8(executable_path())); }
 
 std::wstring working_folder_lock_name(const std::filesystem::path& folder) {
   std::error_code error;

@@ -27,8 +27,8 @@
 //  - the message boxes (MessageBoxDialog), ChooseColorW and GetOpenFileNameW with the
 //    program's options, modal to the window; .ico files through LoadImageW, the largest
 //    picture, with its alpha or its mask;
-//  - the own executable (GetModuleFileNameW) and starting it anew (ShellExecuteW: no verb,
-//    no parameters, no directory);
+//  - the own executable (GetModuleFileNameW) and starting it anew (CreateProcessW: no
+//    parameters, the current folder, no zone check of a downloaded file);
 //  - one instance per working folder: a named mutex made from the folder's canonical path,
 //    held until the process ends (Windows lets go of it then, also after a crash).
 #pragma once

@@ -518,8 +518,14 @@ TEST_F(VelmorixUnderWine, AClipboardHeldByAnotherProgramRestartsVelmorixAfterThe
   // The capture still runs to its end, then this instance ends and its successor, started
   // from the program's own file, comes up in the same folder.
   EXPECT_EQ(program_->wait_for_exit(30s), std::optional<int>(0)) << program_->log();
-  EXPECT_TRUE(wait_until([&] { return window().viewable; }, 30s)) << "no new instance";
-  EXPECT_TRUE(fs::exists(work_ / "captured_screen_with_original_cursor.bmp"));
+  ASSERT_TRUE(wait_until([&] { return window().viewable; }, 30s)) << "no new instance";
+  const std::string screenshot = "captured_screen_with_original_cursor.bmp";
+  EXPECT_TRUE(fs::exists(work_ / screenshot));
+  // The successor's own capture lands there too: it works in that folder.
+  fs::remove(work_ / screenshot);
+  sleep_for(1000ms);
+  hold_alt();
+  wait_for_capture(screenshot);
 }
 
 TEST_F(VelmorixUnderWine, TheEndOfTheWindowsSessionEndsItWithoutAQuestion) {

@@ -1,6 +1,7 @@
 // The program's message boxes on Windows: the Japanese captions whatever the language of
 // Windows, [Enter] for the default button, [Esc] for the cancel button, the close box for
-// neither, and ticks that go on while a box is open.
+// neither, ticks that go on while a box is open, and the box's place on the main window's
+// monitor.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +55,31 @@ TEST(BoxButtons, CommandsMapToTheAnswers) {
   }
 }
 
+TEST(BoxPlace, CentredOnTheWorkAreaOfItsMonitorAndKeptInside) {
+  struct Case {
+    const char* name;
+    RECT work_area;
+    SIZE box;
+    POINT expected;
+  };
+  const Case kCases[] = {
+      {"the primary monitor, taskbar below", {0, 0, 1920, 1040}, {300, 150}, {810, 445}},
+      {"taskbar on the left", {48, 0, 1920, 1080}, {300, 150}, {834, 465}},
+      {"a monitor left of the primary one", {-1280, 0, 0, 984}, {300, 150}, {-790, 417}},
+      {"a monitor above the primary one", {0, -1080, 1920, -40}, {300, 150}, {810, -635}},
+      {"a monitor right of a 4K one", {3840, 200, 5120, 1224}, {301, 151}, {4329, 636}},
+      {"exactly as large as the work area", {100, 50, 900, 650}, {800, 600}, {100, 50}},
+      {"wider than the work area: its left edge", {-1280, 0, 0, 984}, {1500, 150}, {-1280, 417}},
+      {"higher than the work area: its title bar inside", {0, -1080, 1920, -40}, {300, 1200}, {810, -1080}},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    const POINT at = centred_box_position(each.work_area, each.box);
+    EXPECT_EQ(at.x, each.expected.x);
+    EXPECT_EQ(at.y, each.expected.y);
+  }
+}
+
 TEST(BoxButtons, AnswersSurviveTheDialogResultAndAFailedDialogIsNoAnswer) {
   for (int answer : {kClosedByCloseBox, 0, 1, 2}) {
     const INT_PTR result = dialog_result_for_answer(answer);
@@ -75,13 +101,13 @@ std::wstring text_of(HWND window) {
 // While a box is open: finds it by its title, lets `act` look at it and press something.
 class OpenBox : public ::testing::Test {
  protected:
-  int show(const MessageBoxRequest& request, std::function<void(HWND box)> act) {
+  int show(const MessageBoxRequest& request, std::function<void(HWND box)> act, HWND main_window = nullptr) {
     title_ = wide_from_utf8(request.title);
     act_ = std::move(act);
     acted_ = false;
     current_ = this;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, &OpenBox::look);
-    const int answer = run_message_box(nullptr, request, desktop.font(TFont{}));
+    const int answer = run_message_box(nullptr, main_window, request, desktop.font(TFont{}));
     KillTimer(nullptr, timer);
     current_ = nullptr;
     EXPECT_TRUE(acted_) << "the box did not open";
@@ -176,6 +202,27 @@ TEST_F(OpenBox, TicksGoOnWhileTheBoxIsOpen) {
   });
   EXPECT_EQ(answer, 0);
   EXPECT_TRUE(ticked_while_open);
+}
+
+TEST_F(OpenBox, ABoxForAHiddenMainWindowStandsCentredOnThatWindowsMonitor) {
+  // The main window, hidden as during a capture: it owns no box, but its place is known.
+  HWND main_window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 200, 150, 400, 300, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(main_window);
+  ASSERT_FALSE(IsWindowVisible(main_window));
+  RECT box_place{};
+  show(ok_box(), [&](HWND box) {
+    GetWindowRect(box, &box_place);
+    press_key(GetDlgItem(box, kFirstBoxButtonId), VK_RETURN);
+  }, main_window);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &monitor);
+  DestroyWindow(main_window);
+  const POINT expected = centred_box_position(
+      monitor.rcWork, {box_place.right - box_place.left, box_place.bottom - box_place.top});
+  EXPECT_EQ(box_place.left, expected.x);
+  EXPECT_EQ(box_place.top, expected.y);
 }
 
 }  // namespace
