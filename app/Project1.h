@@ -2,7 +2,7 @@
 // Desktop and calls it.
 #pragma once
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 int Project1(Desktop& desktop);
 

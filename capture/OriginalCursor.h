@@ -1,7 +1,7 @@
 // The cursor step of the original-cursor capture.
 #pragma once
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 // Grabs the current cursor into Image17 (48 × 48 on black) and draws it onto the screenshot
 // in Image1 at `at`, the pointer's place in the screenshot, black left out. With no cursor

@@ -1,7 +1,7 @@
 // Files of the working directory, opened so that nothing planted under their names (a FIFO,
 // a device, a folder, a link) can make the program hang, follow a link it did not expect, or
-// write into another file. One header; the system's part is platform/files/SafeFile_posix.cpp
-// or SafeFile_win32.cpp, chosen by the build.
+// write into another file. One header; the system's part is SafeFile_posix.cpp or
+// SafeFile_win32.cpp beside it, chosen by the build.
 #pragma once
 
 #include <cstddef>

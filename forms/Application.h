@@ -12,7 +12,7 @@
 #include "forms/Controls.h"
 #include "forms/Exceptions.h"
 #include "forms/Form.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 class TApplication : public TComponent {
  public:

@@ -10,7 +10,7 @@
 
 #include "forms/Controls.h"
 #include "forms/Painting.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 constexpr unsigned WM_SYSCOMMAND = 0x0112;
 constexpr unsigned SC_CLOSE = 0xF060;

@@ -12,7 +12,7 @@
 
 #include "forms/Controls.h"
 #include "graphics/ReadyPicture.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 // Fills a rectangle with a colour (0x00BBGGRR, no system colour).
 struct PaintFill {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 std::string IntToStr(int value);
 // Strict decimal conversion: an optional sign and digits, nothing else; EConvertError otherwise.

@@ -1,58 +1,88 @@
 #!/usr/bin/env bash
-# Checks that every include of the program and its backends points down the layers (or stays
-# in its own folder), and that only the backends (the top floor) include a system's own headers
-# (Windows, Qt, Xlib, xcb). Prints each include that breaks a rule and fails if there is one.
+# Checks the floors of the source: every include of the program and its backends points to a
+# lower floor (or stays in its own folder), names its folder, and only the backends and the
+# system halves of the safe files (files/*_posix.cpp, files/*_win32.*) include a system's own
+# headers. Prints each include that breaks a rule, with the floors it breaks, and fails if
+# there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Floors from the top down; folders on one floor must not include each other.
-floors=(
-  "platform/qt platform/win32 platform/sim platform/files"
-  "app"
-  "capture calibration ui"
-  "cursors"
-  "settings window"
-  "forms"
-  "platform"
-  "graphics"
-  "files"
-)
+# The floors from the top down: a name, then its folders. Folders of one floor do not include
+# each other. A folder's subfolders (a backend's tools, bench) belong to it.
+floor_table='
+backends      platform/qt platform/win32 platform/sim
+start-up      app
+subsystems    capture calibration ui
+cursors       cursors
+state         settings window
+framework     forms
+system        system
+graphics      graphics
+files         files
+'
 
-floor_of() {
-  local folder=$1 index=0
-  for floor in "${floors[@]}"; do
-    for member in $floor; do [ "$member" = "$folder" ] && { echo "$index"; return; }; done
-    index=$((index + 1))
+# Read once: each folder with the number (0 at the top) and the name of its floor.
+folders=()
+folder_floor=()
+floor_names=()
+while read -r name members; do
+  [ -n "$name" ] || continue
+  for folder in $members; do
+    folders+=("$folder")
+    folder_floor+=("${#floor_names[@]}")
   done
-  echo -1
+  floor_names+=("$name")
+done <<<"$floor_table"
+
+# The floor number of a folder of the table.
+floor_of() {
+  local i
+  for i in "${!folders[@]}"; do [ "${folders[$i]}" = "$1" ] && { echo "${folder_floor[$i]}"; return; }; done
 }
 
-status=0
-for floor in "${floors[@]}"; do
-  for folder in $floor; do
-    [ -d "$folder" ] || continue
-    own=$(floor_of "$folder")
-    while IFS= read -r file; do
-      while IFS= read -r included; do
-        target=$(dirname "$included")
-        [ "$target" = "$folder" ] && continue
-        # A backend's own subfolders (tools, bench) belong to it.
-        case "$target" in "$folder"/*) continue ;; esac
-        theirs=$(floor_of "$target")
-        [ "$theirs" -eq -1 ] && continue  # not a folder of the program (a system header)
-        if [ "$theirs" -le "$own" ]; then
-          echo "$file includes $included: $target is not below $folder"
-          status=1
-        fi
-      done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
-      if [ "$own" -gt 0 ]; then
-        while IFS= read -r system; do
-          echo "$file includes <$system>: only the backends may speak to the system itself"
-          status=1
-        done < <(sed -n 's/^#include <\(windows\.h\|Q[A-Za-z]*\|X11\/.*\|xcb\/.*\)>.*/\1/p' "$file")
-      fi
-    done < <(find "$folder" -maxdepth 1 -name '*.h' -o -maxdepth 1 -name '*.cpp')
+# The folder of the table that a path lies in (the longest that fits), or nothing.
+folder_of() {
+  local path=$1 best="" folder
+  for folder in "${folders[@]}"; do
+    case "$path" in "$folder"/*) [ ${#folder} -gt ${#best} ] && best=$folder ;; esac
   done
+  echo "$best"
+}
+
+system_headers='windows\.h\|[a-z]*api\.h\|commctrl\.h\|commdlg\.h\|Q[A-Za-z]*\|X11/.*\|xcb/.*\|unistd\.h\|fcntl\.h\|sys/.*'
+
+status=0
+for folder in "${folders[@]}"; do
+  [ -d "$folder" ] || continue
+  own=$(floor_of "$folder")
+  while IFS= read -r file; do
+    while IFS= read -r included; do
+      if [[ $included != */* ]]; then
+        [ -e "$(dirname "$file")/$included" ] && continue
+        echo "$file includes \"$included\" without its folder"
+        status=1
+        continue
+      fi
+      target=$(folder_of "$included")
+      if [ -z "$target" ]; then
+        echo "$file includes \"$included\", which lies in no folder of the floors"
+        status=1
+        continue
+      fi
+      [ "$target" = "$folder" ] && continue
+      theirs=$(floor_of "$target")
+      if [ "$theirs" -le "$own" ]; then
+        echo "$file includes \"$included\": $target (${floor_names[$theirs]} floor) is not below $folder (${floor_names[$own]} floor)"
+        status=1
+      fi
+    done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
+    [ "$own" -eq 0 ] && continue  # the backends
+    case "$(basename "$file")" in *_posix.* | *_win32.*) [ "$folder" = files ] && continue ;; esac
+    while IFS= read -r system; do
+      echo "$file includes <$system>: only the backends and the safe files' system halves speak to the system"
+      status=1
+    done < <(sed -n "s@^#include <\\($system_headers\\)>.*@\\1@p" "$file")
+  done < <(find "$folder" \( -name '*.h' -o -name '*.cpp' \) -type f | sort)
 done
-[ $status -eq 0 ] && echo "Every include points down the layers; only the backends include system headers."
+[ $status -eq 0 ] && echo "Every include names its folder and points down the floors; only the backends and the safe files' system halves include system headers."
 exit $status

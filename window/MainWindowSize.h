@@ -7,7 +7,7 @@
 // outer size after a capture still holds and the client area takes what is left.
 #pragma once
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 constexpr int kClientWidth = 753;
 constexpr int kClientHeight = 309;

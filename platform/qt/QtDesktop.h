@@ -34,7 +34,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/X11Display.h"
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "forms/Painting.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 class QAbstractButton;
 class QCloseEvent;

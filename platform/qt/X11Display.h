@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 struct _XDisplay;
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "forms/Painting.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 #include "window/MainWindowSize.h"
 
 class SimWindow;

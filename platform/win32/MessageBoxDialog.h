@@ -11,7 +11,7 @@
 //    topmost main window.
 #pragma once
 
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 #include "platform/win32/WindowsApi.h"
 
 // The command id of each box button: the first button has this id, the next one more.

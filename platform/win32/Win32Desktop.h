@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "forms/Controls.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 #include "platform/win32/WindowsApi.h"
 
 class Win32Window;

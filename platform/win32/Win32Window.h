@@ -27,7 +27,7 @@
 
 #include "forms/Form.h"
 #include "forms/Painting.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 #include "platform/win32/WindowsApi.h"
 
 class Win32Desktop;

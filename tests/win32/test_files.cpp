@@ -11,7 +11,7 @@
 #include "files/SafeFile.h"
 #include "forms/SysUtils.h"
 #include "graphics/BmpWriter.h"
-#include "platform/files/ExtendedPath_win32.h"
+#include "files/ExtendedPath_win32.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "graphics/Bitmap.h"
-#include "platform/Desktop.h"
+#include "system/Desktop.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/files/ExtendedPath_win32.h"
+#include "files/ExtendedPath_win32.h"
 
 namespace {
 
