@@ -127,11 +127,11 @@ std::optional<std::string> composite_and_save(CaptureKind kind) {
   return std::nullopt;
 }
 
+}  // namespace
+
 std::int32_t& busy_flag(CaptureKind kind) {
   return kind == CaptureKind::Original ? original_capture_busy : alternate_capture_busy;
 }
-
-}  // namespace
 
 void run_capture(CaptureKind kind) {
   Desktop& desktop = Application->desktop();

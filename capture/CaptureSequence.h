@@ -3,10 +3,15 @@
 // directory and the result goes back on the clipboard.
 #pragma once
 
+#include <cstdint>
+
 enum class CaptureKind {
   Original,   // the real cursor
   Alternate,  // the picture the user chose
 };
+
+// The flag that is 1 while a capture of this kind runs.
+std::int32_t& busy_flag(CaptureKind kind);
 
 // Blocks for its waits and processes pending events once (nested ticks run). However it
 // ends, the window is shown again at its full size and the busy flag of the kind is 0;

@@ -52,9 +52,23 @@ void show_tick_message(const char* text) {
   ShowMessage(text);
 }
 
-void start_capture(Desktop& desktop, CaptureKind kind) {
+// The [Alt] trigger of one kind of capture: when the mode is this kind's, no capture of this
+// kind runs and [Alt] is held alone, it starts one, or tells why not (a dialog is open; for
+// the alternate kind, no cursor is chosen). False when the tick ends with that message.
+bool trigger_capture(Desktop& desktop, CaptureKind kind) {
+  const int mode = kind == CaptureKind::Original ? 1 : 0;
+  if (busy_flag(kind) != 0 || original_mode != mode || !alt_held_alone(desktop)) return true;
+  if (dialog_open == 1) {
+    show_tick_message(kDialogOpenMessage);
+    return false;
+  }
+  if (kind == CaptureKind::Alternate && !cursor_chosen()) {
+    show_tick_message(kChooseCursorMessage);
+    return false;
+  }
   desktop.claim_alt_press();
   run_capture(kind);
+  return true;
 }
 
 template <class... Values>
@@ -122,25 +136,9 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 
   paint_complementary_preview();
 
-  if (original_capture_busy == 0 && original_mode == 1 && alt_held_alone(desktop)) {
-    if (dialog_open == 1) {
-      show_tick_message(kDialogOpenMessage);
-      return;
-    }
-    start_capture(desktop, CaptureKind::Original);
-  }
-
-  if (alternate_capture_busy == 0 && original_mode == 0 && alt_held_alone(desktop)) {
-    if (dialog_open == 1) {
-      show_tick_message(kDialogOpenMessage);
-      return;
-    }
-    if (!cursor_chosen()) {
-      show_tick_message(kChooseCursorMessage);
-      return;
-    }
-    start_capture(desktop, CaptureKind::Alternate);
-  }
+  // Original first; original_mode lets at most one of the two run.
+  if (!trigger_capture(desktop, CaptureKind::Original)) return;
+  trigger_capture(desktop, CaptureKind::Alternate);
 }
 
 void TForm1::Label24Click(TObject* /*Sender*/) { show_seconds = show_seconds == 1 ? 0 : 1; }
