@@ -281,7 +281,8 @@ void QtDesktop::start_new_instance() {
 bool QtDesktop::lock_working_folder(int wait_ms) { return lock_working_folder_of_process(wait_ms); }
 
 std::unique_ptr<WindowPeer> QtDesktop::create_window_peer(TForm& form) {
-  auto window = std::make_unique<QtWindow>(x11_, form, [this] { window_ = nullptr; });
+  auto window = std::make_unique<QtWindow>([this] { return x11_.window_manager_running(); }, form,
+                                           [this] { window_ = nullptr; });
   window_ = window.get();
   return window;
 }

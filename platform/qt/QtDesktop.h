@@ -1,31 +1,39 @@
 // QtDesktop: the program's desktop on Linux X11, built on Qt 6 Widgets plus Xlib/XFixes.
 //
-// Checklist of what it implements:
-//  - clock: local time from Qt, a monotonic clock; sleep blocks the thread (no events);
-//  - timers: QTimer, re-armed before each tick so that a tick may run again nested inside
-//    another one (modal boxes, the capture's one round of pending events); ticks coalesce
-//    naturally: after a blocking sleep at most one timeout is pending;
-//  - event loop: QApplication::exec, processEvents, quit once control is back in the loop;
-//    the window is repainted after every dispatched event;
-//  - pointer in Qt's logical coordinates (the program applies its own scale calibration):
+// Checklist of what it implements, in the order of system/Desktop.h:
+//  - clock and waits: local time from Qt, a monotonic clock; sleep blocks the thread (no
+//    events);
+//  - timers and the event loop: QTimer, re-armed before each tick so that a tick may run
+//    again nested inside another one (modal boxes, the capture's one round of pending
+//    events); ticks coalesce naturally: after a blocking sleep at most one timeout is
+//    pending; QApplication::exec, processEvents, quit once control is back in the loop; the
+//    window is repainted after every dispatched event;
+//  - pointer: in Qt's logical coordinates (the program applies its own scale calibration),
 //    asked on the own X connection, from Qt itself only where Qt scales a screen;
-//  - the held keys from the global keyboard state (QueryKeymap, asked with the pointer),
-//    whichever window has the focus: [Alt] and whether any other key is down; an [Alt] press
-//    is not claimed (a key sent to the other application would need the XTEST extension);
+//  - held keys: the global keyboard state (QueryKeymap, asked with the pointer), whichever
+//    window has the focus: [Alt] and whether any other key is down;
+//  - the claimed [Alt] press: not claimed (a key sent to the other application would need
+//    the XTEST extension);
 //  - screen reads from the root window in physical pixels, one pixel or one block per
-//    request; CLR_INVALID off the screen;
+//    request; CLR_INVALID off the screen; a screen that changes size (xrandr, a monitor
+//    plugged in) is read at its new size at once;
+//  - screen origin: (0, 0), the X screen being one picture however many monitors show it;
 //  - print-screen: the hidden window is really unmapped first, then the root window is
 //    grabbed (through a shared-memory segment kept from grab to grab) and put on the
 //    clipboard as an image, as Windows does on that key;
+//  - current cursor: from XFixes, alpha straightened;
 //  - clipboard through QClipboard (other programs can paste while this one runs); its
 //    pictures live in buffers of a pool that they return to when the clipboard lets them
 //    go, and a picture read from it goes into the caller's bitmap: capture after capture
 //    touches no fresh memory;
-//  - the current cursor from XFixes, alpha straightened;
-//  - modal message boxes, the colour dialog and the .ico file dialog; .ico loading;
-//  - the own executable and starting it anew, directly, never through a shell;
-//  - the working folder claimed with flock on a file outside it (QtProcess);
-//  - a screen that changes size (xrandr, a monitor plugged in) is read at its new size at once.
+//  - boxes and dialogs: modal message boxes, the colour dialog and the .ico file dialog,
+//    above the window while it is shown;
+//  - icon files: .ico files through QImageReader, the largest picture;
+//  - processes, restart and folder lock (QtProcess): the own executable and starting it
+//    anew, directly, never through a shell; the working folder claimed with flock on a file
+//    outside it;
+//  - the window peer: QtWindow, told whether a window manager runs; the desktop keeps a
+//    pointer to it, which the window's on_destroyed clears.
 #pragma once
 
 #include <QElapsedTimer>

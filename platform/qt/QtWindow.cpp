@@ -23,7 +23,6 @@
 #include "forms/Form.h"
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtImages.h"
-#include "platform/qt/X11Display.h"
 
 namespace {
 
@@ -78,8 +77,8 @@ class QtWindow::Widget : public QWidget {
   QtWindow& owner_;
 };
 
-QtWindow::QtWindow(X11Display& x11, TForm& form, std::function<void()> on_destroyed)
-    : x11_(x11),
+QtWindow::QtWindow(std::function<bool()> window_manager_running, TForm& form, std::function<void()> on_destroyed)
+    : window_manager_running_(std::move(window_manager_running)),
       form_(form),
       on_destroyed_(std::move(on_destroyed)),
       radio_style_(std::make_unique<RadioStyle>()),
@@ -149,7 +148,7 @@ void QtWindow::set_border_style(BorderStyle style) {
 
 TPoint QtWindow::frame_extent() const {
   if (measured_frame_) return *measured_frame_;
-  return x11_.window_manager_running() ? kTypicalFrame : TPoint{0, 0};
+  return window_manager_running_() ? kTypicalFrame : TPoint{0, 0};
 }
 
 void QtWindow::frame_changed() {

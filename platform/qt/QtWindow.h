@@ -38,14 +38,15 @@ class QPainter;
 class QRect;
 class QStyle;
 class QWidget;
-class X11Display;
 struct TFont;
 class TRadioButton;
 
 class QtWindow : public WindowPeer {
  public:
-  // on_destroyed runs when the window goes, so that whoever keeps a pointer to it forgets it.
-  QtWindow(X11Display& x11, TForm& form, std::function<void()> on_destroyed);
+  // window_manager_running tells whether a window manager frames the windows, for the frame
+  // extent before the first frame is measured. on_destroyed runs when the window goes, so that
+  // whoever keeps a pointer to it forgets it.
+  QtWindow(std::function<bool()> window_manager_running, TForm& form, std::function<void()> on_destroyed);
   ~QtWindow() override;
 
   QWidget* widget() const;
@@ -97,7 +98,7 @@ class QtWindow : public WindowPeer {
   };
   const StandIn& stand_in(const TFont& font);
 
-  X11Display& x11_;
+  std::function<bool()> window_manager_running_;
   TForm& form_;
   std::function<void()> on_destroyed_;
   std::unique_ptr<QStyle> radio_style_;  // outlives the widgets that use it

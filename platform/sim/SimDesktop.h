@@ -1,23 +1,33 @@
 // The simulated desktop: the whole program runs on it in the tests, deterministic and fast.
 //
-// Checklist of what it implements:
-//  - a virtual clock that starts at a fixed local date and time; a sleep advances it at once;
-//  - timers with coalesced ticks, run by run_for() and, nested, by process_pending_events()
-//    and by scripted answers of boxes and dialogs;
-//  - a screen that the test paints, the pointer, [Alt] and other keys (now or on a time line);
-//    the screen picture may begin left of or above (0, 0), as with several monitors;
-//  - print-screen, the desktop's own grab that puts the screen on the clipboard (the visible
+// Checklist of what it implements, in the order of system/Desktop.h:
+//  - clock and waits: a virtual clock that starts at a fixed local date and time; a sleep
+//    advances it at once;
+//  - timers and the event loop: timers with coalesced ticks, run by run_for() and, nested,
+//    by process_pending_events() and by scripted answers of boxes and dialogs; the event
+//    loop runs for a set time unless the program ends it;
+//  - pointer: where the test puts it (now or on a time line);
+//  - held keys: [Alt] and other keys as the test holds them (now or on a time line);
+//  - the claimed [Alt] press: each claim recorded, with whether [Alt] was down;
+//  - screen reads from a screen picture that the test paints; CLR_INVALID off it;
+//  - screen origin: the screen picture may begin left of or above (0, 0), as with several
+//    monitors;
+//  - print-screen: the desktop's own grab that puts the screen on the clipboard (the visible
 //    window painted in), or can be made to deliver nothing;
-//  - the [Alt] presses the program claims as its own;
-//  - a clipboard that another program can hold, so that opening it fails;
-//  - the current cursor picture, or none; .ico files the test registers;
-//  - scripted answers for boxes and dialogs; an unexpected one fails the test;
-//  - the claim on the working folder, shared by the simulated desktops of one test process,
-//    and what the other processes do while one waits for it;
-//  - a log of every box, of the window's title, visibility, activation, size, border and
-//    topmost state, of every print-screen, of restarts and of the end of the program;
-//  - the window's client area rendered from the form's paint list into a bitmap (text runs
-//    recorded, not drawn), and every area the form asked to repaint.
+//  - current cursor: the picture the test gives, or none;
+//  - clipboard: one picture, which another program can hold, so that opening it fails, or
+//    which can refuse a picture;
+//  - boxes and dialogs: scripted answers; an unexpected one fails the test;
+//  - icon files: the .ico files the test registers; every other path fails;
+//  - processes, restart and folder lock: a fixed executable path; restarts counted; the
+//    claim on the working folder, shared by the simulated desktops of one test process, and
+//    what the other processes do while one waits for it;
+//  - the window peer: SimWindow, which keeps what the program gave it; its client area
+//    rendered from the form's paint list into a bitmap (text runs recorded, not drawn), and
+//    every area the form asked to repaint.
+// The tests read back a log of every box, of the window's title, visibility, activation,
+// size, border and topmost state, of every print-screen, of restarts and of the end of the
+// program.
 #pragma once
 
 #include <deque>

@@ -1,6 +1,7 @@
 // The program's pictures in the forms Windows exchanges them in: device-independent bitmaps
-// (the clipboard's CF_DIB) and the colour and mask bits of icons and cursors. Plain
-// functions on bytes, so that the tests can feed them every layout.
+// (the clipboard's CF_DIB), GDI's bitmap and icon handles, and the colour and mask bits of
+// icons and cursors. What can be read from bytes is read by plain functions, so that the
+// tests can feed them every layout; GDI reads the rest.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "platform/win32/WindowsApi.h"
 
 // Reads a picture from CF_DIB bytes (a bitmap header of 40 bytes or more, the colour masks or
 // the palette, the pixels): 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or with colour
@@ -19,6 +21,12 @@
 bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture);
 // The same into a new bitmap.
 std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size);
+// A DIB in a layout read_dib leaves to the system (RLE, JPEG, PNG), drawn by GDI into
+// `picture`, which takes its size at 32 bits; its Transparent flag stays.
+bool read_compressed_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture);
+// A bitmap handle's picture in 32 bits through GDI, which converts every layout it has,
+// straight into the rows of `picture` when it has the size already; its Transparent flag stays.
+bool read_bitmap_handle(HBITMAP handle, TBitmap& picture);
 
 // Gives `picture` the size of `width` × `height`, keeping its storage when the size is the same
 // and its Transparent flag always; the pixels are the caller's to write.
@@ -34,3 +42,6 @@ std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap);
 // fully see-through).
 TIcon icon_from_bits(int width, int height, const std::uint32_t* colours, const std::uint8_t* mask,
                      int mask_stride);
+// An icon handle's picture with its alpha, or with its mask where it has none (through
+// icon_from_bits); none when the handle is no icon.
+std::optional<TIcon> icon_from_handle(HICON handle);

@@ -1,5 +1,6 @@
 // 32-bit top-down DIBs: the layout in which a TBitmap's rows and a ready picture's words lie,
-// so that pictures move between GDI and the program with one copy.
+// so that pictures move between GDI and the program with one copy; and the screen's device
+// context that GDI reads them through.
 #pragma once
 
 #include <cstddef>
@@ -33,4 +34,19 @@ class DibSection {
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previous_ = nullptr;
   void* bits_ = nullptr;
+};
+
+// The screen device context for the time of one read.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
 };

@@ -36,16 +36,6 @@ LPCWSTR icon_of(BoxKind kind) {
   return nullptr;
 }
 
-// Line breaks as the static control draws them.
-std::wstring with_crlf(const std::string& text) {
-  std::wstring wide = wide_from_utf8(text), result;
-  for (wchar_t c : wide) {
-    if (c == L'\n') result += L'\r';
-    result += c;
-  }
-  return result;
-}
-
 SIZE text_size(HDC dc, const std::wstring& text, UINT flags, int max_width) {
   RECT rect{0, 0, max_width, 0};
   DrawTextW(dc, text.c_str(), int(text.size()), &rect, flags | DT_CALCRECT);
@@ -73,7 +63,8 @@ void lay_out(HWND box, const BoxState& state) {
 
   HDC dc = GetDC(box);
   HGDIOBJ previous = SelectObject(dc, state.font);
-  const SIZE text_extent = text_size(dc, with_crlf(request.text), DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK, max_text_width);
+  const SIZE text_extent = text_size(dc, wide_from_utf8_with_crlf(request.text),
+                                     DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK, max_text_width);
   std::vector<int> button_widths;
   for (const std::string& caption : request.buttons) {
     const SIZE caption_extent = text_size(dc, wide_from_utf8(caption), DT_SINGLELINE, 10000);
@@ -120,7 +111,7 @@ void create_contents(HWND box, const BoxState& state) {
                                 HMENU(INT_PTR(kIconId)), instance, nullptr);
     SendMessageW(icon, STM_SETICON, WPARAM(LoadIconW(nullptr, icon_name)), 0);
   }
-  HWND text = CreateWindowExW(0, L"STATIC", with_crlf(request.text).c_str(),
+  HWND text = CreateWindowExW(0, L"STATIC", wide_from_utf8_with_crlf(request.text).c_str(),
                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, box,
                               HMENU(INT_PTR(kTextId)), instance, nullptr);
   SendMessageW(text, WM_SETFONT, WPARAM(state.font), FALSE);

@@ -1,7 +1,6 @@
 #include "platform/win32/Win32Desktop.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +10,6 @@
 #include "platform/win32/DibSection.h"
 #include "platform/win32/IconFile.h"
 #include "platform/win32/MessageBoxDialog.h"
-#include "platform/win32/ProgramStart.h"
 #include "platform/win32/Win32Window.h"
 
 namespace {
@@ -21,21 +19,6 @@ const wchar_t* const kServiceClass = L"VelmorixServices";
 // The cursor is drawn onto a black picture of this size, as large as any cursor Windows shows.
 constexpr int kCursorPictureWidth = 50;
 constexpr int kCursorPictureHeight = 100;
-
-// The screen device context for the time of one read.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
 
 // The unassigned virtual key that claims an [Alt] press.
 constexpr int kAltClaimKey = 0xE8;
@@ -81,105 +64,6 @@ class PhysicalPixels {
   HANDLE(WINAPI* switch_)(HANDLE) = nullptr;
   HANDLE previous_ = nullptr;
 };
-
-// A bitmap handle's picture in 32 bits through GDI, which converts every layout it has,
-// straight into the rows of `picture` when it has the size already.
-bool read_bitmap_handle(HBITMAP handle, TBitmap& picture) {
-  BITMAP description{};
-  if (!GetObjectW(handle, sizeof description, &description) || description.bmWidth <= 0 || description.bmHeight <= 0)
-    return false;
-  const bool same_size = picture.Width() == description.bmWidth && picture.Height() == description.bmHeight;
-  TBitmap resized;
-  if (!same_size) resized = TBitmap(description.bmWidth, description.bmHeight);
-  TBitmap& target = same_size ? picture : resized;
-  BITMAPINFO info = top_down_dib(description.bmWidth, description.bmHeight);
-  ScreenDc screen;
-  // The rows of a TBitmap lie one after the other, as the rows of a 32-bit DIB do.
-  if (GetDIBits(screen.get(), handle, 0, UINT(description.bmHeight), target.ScanLine(0), &info, DIB_RGB_COLORS) !=
-      description.bmHeight)
-    return false;
-  for (int y = 0; y < target.Height(); ++y) {
-    std::uint32_t* row = target.ScanLine(y);
-    for (int x = 0; x < target.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  if (!same_size) {
-    resized.Transparent = picture.Transparent;
-    picture = std::move(resized);
-  }
-  picture.BitsPerPixel = 32;
-  return true;
-}
-
-// A DIB in a layout read_dib leaves to the system (RLE, JPEG, PNG), drawn by GDI.
-bool read_compressed_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
-  if (size < sizeof(BITMAPINFOHEADER)) return false;
-  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
-  const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-  if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return false;
-  std::size_t bits_at = header->biSize + header->biClrUsed * sizeof(RGBQUAD);
-  if (header->biBitCount <= 8 && header->biClrUsed == 0) bits_at += (std::size_t(1) << header->biBitCount) * sizeof(RGBQUAD);
-  if (bits_at >= size) return false;
-  DibSection canvas(width, height);
-  if (!canvas.valid()) return false;
-  if (StretchDIBits(canvas.dc(), 0, 0, width, height, 0, 0, width, height, dib + bits_at,
-                    reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCCOPY) == 0)
-    return false;
-  GdiFlush();
-  give_size(picture, width, height);
-  picture.BitsPerPixel = 32;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* from = canvas.words() + std::size_t(y) * std::size_t(width);
-    std::uint32_t* to = picture.ScanLine(y);
-    for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
-  }
-  return true;
-}
-
-// An icon handle's picture with its alpha, or with its mask where it has none.
-std::optional<TIcon> icon_from_handle(HICON handle) {
-  ICONINFO info{};
-  if (!GetIconInfo(handle, &info)) return std::nullopt;
-  std::optional<TIcon> icon;
-  BITMAP mask_description{};
-  GetObjectW(info.hbmMask, sizeof mask_description, &mask_description);
-  const int width = mask_description.bmWidth;
-  // A monochrome icon keeps its picture below its mask, in one bitmap of twice the height.
-  const int height = info.hbmColor ? mask_description.bmHeight : mask_description.bmHeight / 2;
-  if (width > 0 && height > 0) {
-    ScreenDc screen;
-    struct {
-      BITMAPINFOHEADER header;
-      RGBQUAD colours[2];
-    } info_mask{};
-    info_mask.header.biSize = sizeof info_mask.header;
-    info_mask.header.biWidth = width;
-    info_mask.header.biHeight = -mask_description.bmHeight;
-    info_mask.header.biPlanes = 1;
-    info_mask.header.biBitCount = 1;
-    info_mask.header.biCompression = BI_RGB;
-    const int mask_stride = (width + 31) / 32 * 4;
-    std::vector<std::uint8_t> mask(std::size_t(mask_stride) * std::size_t(mask_description.bmHeight));
-    GetDIBits(screen.get(), info.hbmMask, 0, UINT(mask_description.bmHeight), mask.data(),
-              reinterpret_cast<BITMAPINFO*>(&info_mask), DIB_RGB_COLORS);
-
-    std::vector<std::uint32_t> colours(std::size_t(width) * std::size_t(height), 0);
-    if (info.hbmColor) {
-      BITMAPINFO info_colour = top_down_dib(width, height);
-      GetDIBits(screen.get(), info.hbmColor, 0, UINT(height), colours.data(), &info_colour, DIB_RGB_COLORS);
-    } else {
-      // The lower half holds the picture's bits: 1 is white.
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-          const std::uint8_t byte = mask[std::size_t(y + height) * std::size_t(mask_stride) + std::size_t(x) / 8];
-          if (byte >> (7 - x % 8) & 1) colours[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 0x00FFFFFF;
-        }
-    }
-    icon = icon_from_bits(width, height, colours.data(), mask.data(), mask_stride);
-  }
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  return icon;
-}
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
   std::ifstream file(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
@@ -243,29 +127,8 @@ Win32Desktop::Win32Desktop(HINSTANCE instance, std::function<RECT()> screen_boun
 }
 
 Win32Desktop::~Win32Desktop() {
-  if (folder_lock_) {
-    ReleaseMutex(folder_lock_);
-    CloseHandle(folder_lock_);
-  }
   for (std::size_t id = 0; id < timers_.size(); ++id) KillTimer(service_window_, id + 1);
   if (service_window_) DestroyWindow(service_window_);
-  for (const auto& [key, handle] : fonts_) DeleteObject(handle);
-}
-
-HFONT Win32Desktop::font(const TFont& font) {
-  const auto key = std::make_tuple(font.Name, font.Height, font.Bold, int(font.Charset));
-  const auto found = fonts_.find(key);
-  if (found != fonts_.end()) return found->second;
-  // A negative height asks for the character height in pixels, as the program gives it.
-  HFONT handle = CreateFontW(-std::max(font.Height, 1), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             DWORD(font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, wide_from_utf8(font.Name).c_str());
-  fonts_[key] = handle;
-  return handle;
-}
-
-void Win32Desktop::forget_window(Win32Window* window) {
-  if (window_ == window) window_ = nullptr;
 }
 
 LRESULT CALLBACK Win32Desktop::service_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -314,7 +177,7 @@ void Win32Desktop::stop_timer(int id) {
 
 void Win32Desktop::dispatch(MSG& message) {
   // The window's own keyboard navigation: [Tab] through the controls in their tab order.
-  if (window_ && window_->handle() && IsDialogMessageW(window_->handle(), &message)) return;
+  if (main_window_ && IsDialogMessageW(main_window_, &message)) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
@@ -487,14 +350,13 @@ bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
 }
 
 HWND Win32Desktop::dialog_owner() const {
-  HWND window = window_ ? window_->handle() : nullptr;
-  return window && IsWindowVisible(window) ? window : nullptr;
+  return main_window_ && IsWindowVisible(main_window_) ? main_window_ : nullptr;
 }
 
 int Win32Desktop::show_message_box(const MessageBoxRequest& request) {
   // The boxes speak Japanese in the window's font, whatever the language of Windows, and
   // stand on the main window's monitor, also while the window is hidden.
-  return run_message_box(dialog_owner(), window_ ? window_->handle() : nullptr, request, font(TFont{}));
+  return run_message_box(dialog_owner(), main_window_, request, fonts_.font(TFont{}));
 }
 
 std::optional<TColor> Win32Desktop::choose_color(TColor initial) {
@@ -569,52 +431,10 @@ std::string Win32Desktop::executable_path() {
 
 void Win32Desktop::start_new_instance() { start_program(wide_from_utf8(executable_path())); }
 
-std::wstring working_folder_lock_name(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
-  if (error) canonical = folder;
-  // Windows compares file names without regard to case; a backslash may only follow the
-  // name's namespace.
-  std::wstring path = canonical.wstring();
-  CharLowerBuffW(path.data(), DWORD(path.size()));
-  std::replace(path.begin(), path.end(), L'\\', L'/');
-  while (path.size() > 3 && path.back() == L'/') path.pop_back();
-  const std::wstring prefix = L"Local\\Velmorix working folder ";
-  if (prefix.size() + path.size() <= MAX_PATH) return prefix + path;
-  // A longer path is named by its FNV-1a hash.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (wchar_t c : path) {
-    hash ^= std::uint64_t(c);
-    hash *= 1099511628211ull;
-  }
-  wchar_t digits[17];
-  swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
-  return prefix + digits;
-}
-
-bool Win32Desktop::lock_working_folder(int wait_ms) {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error) return true;  // a folder that cannot be named cannot be claimed either
-  if (folder_lock_) {
-    ReleaseMutex(folder_lock_);
-    CloseHandle(folder_lock_);
-    folder_lock_ = nullptr;
-  }
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, working_folder_lock_name(folder).c_str());
-  if (!mutex) return true;
-  // An abandoned mutex: the instance that held it ended without letting go (it crashed).
-  const DWORD waited = WaitForSingleObject(mutex, DWORD(std::max(wait_ms, 0)));
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    folder_lock_ = mutex;
-    return true;
-  }
-  CloseHandle(mutex);
-  return false;
-}
+bool Win32Desktop::lock_working_folder(int wait_ms) { return folder_lock_.lock_current_folder(wait_ms); }
 
 std::unique_ptr<WindowPeer> Win32Desktop::create_window_peer(TForm& form) {
-  auto window = std::make_unique<Win32Window>(*this, form);
-  window_ = window.get();
+  auto window = std::make_unique<Win32Window>(instance_, fonts_, form, [this] { main_window_ = nullptr; });
+  main_window_ = window->handle();
   return window;
 }

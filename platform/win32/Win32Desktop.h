@@ -1,51 +1,55 @@
 // Win32Desktop: the program's desktop on Windows, on the Win32 API (user32, gdi32, comdlg32,
 // shell32), built with mingw-w64 into one static Velmorix.exe.
 //
-// Checklist of what it implements:
-//  - clock: local time (GetLocalTime), a monotonic clock (GetTickCount64); sleep blocks the
-//    thread (Sleep): no tick and no click meanwhile;
-//  - timers: SetTimer on the backend's own message window; Windows coalesces WM_TIMER by
-//    itself: after a blocking sleep at most one tick is pending, and ticks run in every
-//    nested loop (boxes, dialogs, menus, moving the window, the capture's one round);
-//  - event loop: GetMessage with the window's keyboard navigation (tab order), a PeekMessage
+// Checklist of what it implements, in the order of system/Desktop.h:
+//  - clock and waits: local time (GetLocalTime), a monotonic clock (GetTickCount64); sleep
+//    blocks the thread (Sleep): no tick and no click meanwhile;
+//  - timers and the event loop: SetTimer on the backend's own message window; Windows
+//    coalesces WM_TIMER by itself: after a blocking sleep at most one tick is pending, and
+//    ticks run in every nested loop (boxes, dialogs, menus, moving the window, the capture's
+//    one round); GetMessage with the window's keyboard navigation (tab order), a PeekMessage
 //    round for the pending events, PostQuitMessage for the end;
-//  - pointer (GetCursorPos, in the scaled coordinates Windows gives a program that is not
-//    DPI-aware) and the held keys from the global key state (GetAsyncKeyState), which sees
-//    them while another application has the focus; the [Alt] press claimed with an
-//    unassigned key (0xE8) pressed and released, so that its release opens no menu;
+//  - pointer: GetCursorPos, in the scaled coordinates Windows gives a program that is not
+//    DPI-aware; the last position while another desktop (the lock screen) is shown;
+//  - held keys: the global key state (GetAsyncKeyState), which sees them while another
+//    application has the focus;
+//  - the claimed [Alt] press: an unassigned key (0xE8) pressed and released, so that the
+//    [Alt] release opens no menu;
 //  - screen reads in physical pixels, inside a per-monitor-aware thread scope: one pixel
-//    (GetPixel on the screen), a block with one BitBlt; CLR_INVALID off the screen; the
-//    corner of the virtual screen, where the print-screen picture begins when monitors stand
-//    left of or above the main one;
+//    (GetPixel on the screen), a block with one BitBlt; CLR_INVALID off the screen;
+//  - screen origin: the corner of the virtual screen, where the print-screen picture begins
+//    when monitors stand left of or above the main one;
 //  - print-screen: the program's own grab of the whole virtual screen (one BitBlt with
 //    CAPTUREBLT into a DIB section) stored as the clipboard's bitmap; no key is sent;
+//  - current cursor: GetCursorInfo, DrawIconEx onto a 50 × 100 black picture;
 //  - clipboard: opened with a few retries (clipboard history and managers open it right
 //    after each change), emptied with the desktop window as owner; the picture read as
-//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows; the result stored,
-//    owned by the backend's window, as a 24-bit CF_DIB that every program can paste;
-//  - the current cursor (GetCursorInfo, DrawIconEx onto a 50 × 100 black picture);
-//  - the message boxes (MessageBoxDialog), ChooseColorW and GetOpenFileNameW with the
-//    program's options, modal to the window; .ico files through LoadImageW, the largest
-//    picture, with its alpha or its mask;
-//  - the own executable (GetModuleFileNameW) and starting it anew (CreateProcessW: no
-//    parameters, the current folder, no zone check of a downloaded file);
-//  - one instance per working folder: a named mutex made from the folder's canonical path,
-//    held until the process ends (Windows lets go of it then, also after a crash).
+//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows (DibPictures); the
+//    result stored, owned by the backend's window, as a 24-bit CF_DIB that every program can
+//    paste;
+//  - boxes and dialogs: the message boxes (MessageBoxDialog), ChooseColorW and
+//    GetOpenFileNameW with the program's options, modal to the window while it is shown;
+//  - icon files: .ico files through LoadImageW, the largest picture, with its alpha or its
+//    mask (IconFile, DibPictures);
+//  - processes, restart and folder lock (Win32Process): the own executable
+//    (GetModuleFileNameW) and starting it anew (CreateProcessW: no parameters, the current
+//    folder, no zone check of a downloaded file); one instance per working folder: a named
+//    mutex made from the folder's canonical path, held until the process ends (Windows lets
+//    go of it then, also after a crash);
+//  - the window peer: Win32Window, given the module instance and the font cache; the desktop
+//    keeps only the window's handle (keyboard navigation, the boxes' owner and monitor),
+//    which the window's on_destroyed clears.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <tuple>
 #include <vector>
 
-#include "forms/Controls.h"
 #include "system/Desktop.h"
+#include "platform/win32/FontCache.h"
+#include "platform/win32/Win32Process.h"
 #include "platform/win32/WindowsApi.h"
-
-class Win32Window;
 
 // Where the virtual screen lies in physical pixels, whatever the display scaling.
 RECT physical_virtual_screen();
@@ -64,13 +68,6 @@ class Win32Desktop : public Desktop {
   ~Win32Desktop() override;
   Win32Desktop(const Win32Desktop&) = delete;
   Win32Desktop& operator=(const Win32Desktop&) = delete;
-
-  HINSTANCE instance() const { return instance_; }
-  // The font of the program's name and pixel height; Windows substitutes a font that is
-  // not installed by one of the same character set. Kept for the whole run.
-  HFONT font(const TFont& font);
-  // The window forgets itself when it is destroyed.
-  void forget_window(Win32Window* window);
 
   LocalDateTime local_time() override;
   std::int64_t milliseconds() override;
@@ -112,7 +109,7 @@ class Win32Desktop : public Desktop {
 
  private:
   static LRESULT CALLBACK service_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  // Translates and dispatches one message, with the window's keyboard navigation.
+  // Translates and dispatches one message, with the main window's keyboard navigation.
   void dispatch(MSG& message);
   // The window that boxes and dialogs belong to: the main window while it is shown.
   HWND dialog_owner() const;
@@ -123,12 +120,9 @@ class Win32Desktop : public Desktop {
   std::vector<std::function<void()>> timers_;  // by id; a stopped timer keeps an empty slot
   bool quit_ = false;
   TPoint last_cursor_{};
-  Win32Window* window_ = nullptr;
-  std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts_;
+  // All the desktop knows of the main window: its handle, until the native window is gone.
+  HWND main_window_ = nullptr;
+  FontCache fonts_;  // shared with the window, kept for the whole run
   COLORREF custom_colors_[16] = {};
-  HANDLE folder_lock_ = nullptr;  // the working folder's mutex while this process holds it
+  WorkingFolderLock folder_lock_;
 };
-
-// The name of the mutex that stands for a working folder: the same for every spelling of
-// the folder (case, "." and "..", links resolved), at most MAX_PATH characters.
-std::wstring working_folder_lock_name(const std::filesystem::path& folder);

@@ -9,7 +9,6 @@
 #include "forms/Application.h"
 #include "platform/win32/DibPictures.h"
 #include "platform/win32/DibSection.h"
-#include "platform/win32/Win32Desktop.h"
 
 namespace {
 
@@ -61,15 +60,6 @@ HICON icon_handle(const TIcon& icon) {
   return handle;
 }
 
-std::wstring lines_for_windows(const std::string& text) {
-  std::wstring wide = wide_from_utf8(text), result;
-  for (wchar_t c : wide) {
-    if (c == L'\n') result += L'\r';
-    result += c;
-  }
-  return result;
-}
-
 void register_window_class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW window_class{};
   if (GetClassInfoExW(instance, kWindowClass, &window_class)) return;
@@ -87,16 +77,16 @@ void register_window_class(HINSTANCE instance, WNDPROC procedure) {
 
 }  // namespace
 
-Win32Window::Win32Window(Win32Desktop& desktop, TForm& form) : desktop_(desktop), form_(form) {
-  register_window_class(desktop_.instance(), &Win32Window::procedure);
+Win32Window::Win32Window(HINSTANCE instance, FontCache& fonts, TForm& form, std::function<void()> on_destroyed)
+    : instance_(instance), fonts_(fonts), form_(form), on_destroyed_(std::move(on_destroyed)) {
+  register_window_class(instance_, &Win32Window::procedure);
   window_ = CreateWindowExW(0, kWindowClass, L"", kSizeableStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, nullptr, nullptr, desktop_.instance(), this);
+                            CW_USEDEFAULT, nullptr, nullptr, instance_, this);
   if (!window_) throw std::runtime_error("cannot create the main window");
   measure_dc_ = CreateCompatibleDC(nullptr);
 }
 
 Win32Window::~Win32Window() {
-  desktop_.forget_window(this);
   if (window_) DestroyWindow(window_);
   if (measure_dc_) DeleteDC(measure_dc_);
   if (big_icon_) DestroyIcon(big_icon_);
@@ -205,6 +195,7 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
       break;
     case WM_NCDESTROY:
       window_ = nullptr;
+      if (on_destroyed_) on_destroyed_();
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -286,7 +277,7 @@ void Win32Window::create_native_control(TControl& control) {
   if (control.TabOrder >= 0) style |= WS_TABSTOP;
   const int id = kFirstControlId + int(by_id_.size());
   HWND native = CreateWindowExW(0, L"BUTTON", L"", style, control.Left, control.Top, control.Width, control.Height,
-                                window_, HMENU(INT_PTR(id)), desktop_.instance(), nullptr);
+                                window_, HMENU(INT_PTR(id)), instance_, nullptr);
   if (!native) return;
   if (dynamic_cast<TRadioGroup*>(&control))
     // The classic look draws the caption in the control's own colour on the black window.
@@ -304,7 +295,7 @@ void Win32Window::add_hints() {
     // window made earlier would keep Wine from making this window topmost.
     if (!tooltip_)
       tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, desktop_.instance(), nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
     std::wstring hint = wide_from_utf8(control->Hint);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
@@ -319,8 +310,8 @@ void Win32Window::add_hints() {
 void Win32Window::update_native_control(TControl& control, HWND native) {
   SetWindowPos(native, nullptr, control.Left, control.Top, control.Width, control.Height,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessageW(native, WM_SETFONT, WPARAM(desktop_.font(control.Font())), FALSE);
-  SetWindowTextW(native, lines_for_windows(control.Caption()).c_str());
+  SendMessageW(native, WM_SETFONT, WPARAM(fonts_.font(control.Font())), FALSE);
+  SetWindowTextW(native, wide_from_utf8_with_crlf(control.Caption()).c_str());
   EnableWindow(native, control.Enabled());
   ShowWindow(native, control.Visible() ? SW_SHOWNA : SW_HIDE);
   InvalidateRect(native, nullptr, TRUE);
@@ -348,7 +339,7 @@ void Win32Window::invalidate(const TRect& area) {
 
 TPoint Win32Window::text_extent(const TFont& font, const std::string& line) {
   const std::wstring wide = wide_from_utf8(line);
-  HGDIOBJ previous = SelectObject(measure_dc_, desktop_.font(font));
+  HGDIOBJ previous = SelectObject(measure_dc_, fonts_.font(font));
   SIZE size{0, 0};
   GetTextExtentPoint32W(measure_dc_, wide.c_str(), int(wide.size()), &size);
   if (wide.empty()) {
@@ -418,7 +409,7 @@ void Win32Window::replay(HDC dc, const PaintText& step) {
   if (is_empty(step.clip)) return;
   const std::wstring text = wide_from_utf8(step.text);
   const RECT clip = rect_of(step.clip);
-  HGDIOBJ previous = SelectObject(dc, desktop_.font(step.font));
+  HGDIOBJ previous = SelectObject(dc, fonts_.font(step.font));
   SetTextColor(dc, COLORREF(step.color));
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);  // the origin is the top of the line's box
@@ -477,10 +468,10 @@ void Win32Window::draw_radio_button(const DRAWITEMSTRUCT& item, const TRadioButt
                          (pressed ? DFCS_PUSHED : 0));
   }
 
-  const std::wstring caption = lines_for_windows(radio.Caption());
+  const std::wstring caption = wide_from_utf8_with_crlf(radio.Caption());
   if (caption.empty()) return;
   RECT text{place.right + kRadioSpacing, rect.top, rect.right, rect.bottom};
-  HGDIOBJ previous = SelectObject(dc, desktop_.font(radio.Font()));
+  HGDIOBJ previous = SelectObject(dc, fonts_.font(radio.Font()));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : COLORREF(ColorToRGB(radio.Font().Color)));
   DrawTextW(dc, caption.c_str(), int(caption.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -512,8 +503,8 @@ void Win32Window::draw_bit_button(const DRAWITEMSTRUCT& item, const TBitBtn& bit
   }
 
   // The glyph left of the caption, the two centred together; pressed, they move down right.
-  const std::wstring caption = lines_for_windows(button->Caption());
-  HGDIOBJ previous_font = SelectObject(dc, desktop_.font(button->Font()));
+  const std::wstring caption = wide_from_utf8_with_crlf(button->Caption());
+  HGDIOBJ previous_font = SelectObject(dc, fonts_.font(button->Font()));
   RECT text_rect{0, 0, 0, 0};
   if (!caption.empty()) DrawTextW(dc, caption.c_str(), int(caption.size()), &text_rect, DT_CALCRECT | DT_CENTER);
   const int text_width = text_rect.right - text_rect.left, text_height = text_rect.bottom - text_rect.top;

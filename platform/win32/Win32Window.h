@@ -22,19 +22,23 @@
 //    border style, frame extent, text extents.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "forms/Form.h"
 #include "forms/Painting.h"
 #include "system/Desktop.h"
+#include "platform/win32/FontCache.h"
 #include "platform/win32/WindowsApi.h"
-
-class Win32Desktop;
 
 class Win32Window : public WindowPeer {
  public:
-  Win32Window(Win32Desktop& desktop, TForm& form);
+  // instance: the module whose resources (the icon) the window and its controls belong to;
+  // fonts: where the controls' and the text's fonts come from, outliving the window;
+  // on_destroyed: runs when the native window is gone (closed, or destroyed with this object),
+  // so that whoever keeps its handle forgets it.
+  Win32Window(HINSTANCE instance, FontCache& fonts, TForm& form, std::function<void()> on_destroyed);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -77,8 +81,10 @@ class Win32Window : public WindowPeer {
   HBRUSH brush(COLORREF color);
   TControl* control_of(HWND native) const;
 
-  Win32Desktop& desktop_;
+  HINSTANCE instance_;
+  FontCache& fonts_;
   TForm& form_;
+  std::function<void()> on_destroyed_;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   HICON big_icon_ = nullptr, small_icon_ = nullptr;

@@ -51,3 +51,14 @@ inline std::string utf8_from_wide(const std::wstring& wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
   return text;
 }
+
+// The program's text for the controls and DrawText, which break lines at "\r\n": each "\n"
+// becomes "\r\n".
+inline std::wstring wide_from_utf8_with_crlf(const std::string& text) {
+  std::wstring wide = wide_from_utf8(text), result;
+  for (wchar_t c : wide) {
+    if (c == L'\n') result += L'\r';
+    result += c;
+  }
+  return result;
+}

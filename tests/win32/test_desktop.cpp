@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/Win32Desktop.h"
+#include "platform/win32/Win32Process.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/Form.h"
+#include "platform/win32/FontCache.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -107,7 +108,7 @@ class OpenBox : public ::testing::Test {
     acted_ = false;
     current_ = this;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, &OpenBox::look);
-    const int answer = run_message_box(nullptr, main_window, request, desktop.font(TFont{}));
+    const int answer = run_message_box(nullptr, main_window, request, fonts.font(TFont{}));
     KillTimer(nullptr, timer);
     current_ = nullptr;
     EXPECT_TRUE(acted_) << "the box did not open";
@@ -115,6 +116,7 @@ class OpenBox : public ::testing::Test {
   }
 
   Win32Desktop desktop{GetModuleHandleW(nullptr)};
+  FontCache fonts;
 
  private:
   static void CALLBACK look(HWND, UINT, UINT_PTR, DWORD) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "WorkingFolder.h"
-#include "platform/win32/ProgramStart.h"
+#include "platform/win32/Win32Process.h"
 
 namespace {
 
