@@ -267,9 +267,10 @@ TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
     const bool captured = each.outcome == Outcome::OriginalCapture || each.outcome == Outcome::AlternateCapture;
     EXPECT_EQ(desktop.print_screens.size(), captured ? 1u : 0u);
     ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
-    if (message)
+    if (message) {
       EXPECT_EQ(desktop.boxes[0].request.text,
                 each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage : kChooseCursorMessage);
+    }
     // One claim, made while [Alt] was down, before the screen was taken or the box shown.
     ASSERT_EQ(desktop.alt_claims.size(), captured || message ? 1u : 0u);
     if (captured || message) {
