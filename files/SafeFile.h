@@ -1,11 +1,11 @@
 // Files of the working directory, opened so that nothing planted under their names (a FIFO,
 // a device, a folder, a link) can make the program hang, follow a link it did not expect, or
-// write into another file. One header; the system's part is SafeFile_posix.cpp or
-// SafeFile_win32.cpp beside it, chosen by the build.
+// write into another file. One header; beside it, the portable part is SafeFile.cpp and the
+// system's part SafeFile_posix.cpp or SafeFile_win32.cpp, chosen by the build.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,28 +32,19 @@ bool file_exists(const std::string& name);
 // False when there was nothing to remove or it could not be removed.
 bool remove_file_entry(const std::string& name);
 
-// A file that this process has just created: never an existing path, never through a link.
-// It disappears again unless it replaces its target.
-class NewFile {
- public:
-  // Creates `name`. Something left under that name by an earlier run, or planted there (not a
-  // folder), is removed first; if the name is still taken, the file is not open.
-  explicit NewFile(const std::string& name);
-  ~NewFile();
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
+// Saving a whole file as one step: the content is written to a new file beside it, under
+// temporary_file_of(name), which then replaces the file in one rename (on Windows, after waiting
+// a moment for another program that holds either of them). The temporary file is always created
+// new: whatever lies under its name (a leftover, a link, a FIFO) is removed, never opened. A save
+// that fails leaves what was under the name as it was, and no temporary file.
 
-  bool is_open() const { return handle_ != kNoHandle; }
-  // Writes the whole block, in as few calls to the system as it allows.
-  bool write(const void* data, std::size_t size);
-  // Closes the file and renames it over `target` in one step, replacing a file that is there.
-  // False when closing or renaming failed; the new file is removed then.
-  bool replace(const std::string& target);
+// Takes the next block of a file's content; false when it could not be written.
+using WriteBlock = std::function<bool(const void* data, std::size_t size)>;
 
- private:
-  static constexpr std::intptr_t kNoHandle = -1;
-  bool close();
+// Saves under `name` what `write_content` hands to the block writer it is given, in blocks of
+// any size, so that a big file never has to be whole in memory. `write_content` returns false
+// when a block could not be written; nothing is saved then. False when the file was not saved.
+bool save_file(const std::string& name, const std::function<bool(const WriteBlock& write_block)>& write_content);
 
-  std::string name_;
-  std::intptr_t handle_ = kNoHandle;  // a file descriptor or a Windows handle
-};
+// The temporary name beside `name` under which save_file writes it.
+std::string temporary_file_of(const std::string& name);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "files/NewFile.h"
+
 namespace {
 
 // O_NONBLOCK: opening a FIFO never waits for its other end. O_NOCTTY: a terminal planted

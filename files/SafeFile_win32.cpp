@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "files/ExtendedPath_win32.h"
+#include "files/NewFile.h"
 
 namespace {
 

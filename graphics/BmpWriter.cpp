@@ -4,11 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "files/SafeFile.h"
 #include "graphics/LittleEndian.h"
 
 namespace {
-
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
@@ -70,23 +68,19 @@ void encode_row(const TBitmap& bitmap, int y, std::uint8_t* row) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap) {
-  const std::size_t stride = row_bytes(bitmap);
-  std::vector<std::uint8_t> file(kHeadersSize + stride * std::size_t(bitmap.Height()));
-  encode_headers(bitmap, file.data());
-  for (int y = 0; y < bitmap.Height(); ++y)
-    encode_row(bitmap, bitmap.Height() - 1 - y, file.data() + kHeadersSize + std::size_t(y) * stride);
+  std::vector<std::uint8_t> file;
+  file.reserve(kHeadersSize + row_bytes(bitmap) * std::size_t(bitmap.Height()));
+  encode_bmp_blocks(bitmap, [&file](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    file.insert(file.end(), bytes, bytes + size);
+    return true;
+  });
   return file;
 }
 
-std::string temporary_file_of(const std::string& path) { return path + ".part"; }
-
-bool save_bmp_file(const TBitmap& bitmap, const std::string& path) {
-  NewFile file(temporary_file_of(path));
-  if (!file.is_open()) return false;
-
-  // Rows are encoded into one block and written a block at a time: a screen's file takes a
-  // few calls to the system, not one per row. The block is kept from file to file, since
-  // fresh memory costs more to touch than the copy does.
+bool encode_bmp_blocks(const TBitmap& bitmap, const WriteBlock& write_block) {
+  // Rows are encoded into one block, handed on when the next row does not fit. The block is
+  // kept from file to file, since fresh memory costs more to touch than the copy does.
   thread_local std::vector<std::uint8_t> block;
   const std::size_t stride = row_bytes(bitmap);
   const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(stride, 1));
@@ -95,15 +89,17 @@ bool save_bmp_file(const TBitmap& bitmap, const std::string& path) {
 
   encode_headers(bitmap, block.data());
   std::size_t used = kHeadersSize;
-  bool written = true;
-  for (int y = bitmap.Height() - 1; written && y >= 0; --y) {
+  for (int y = bitmap.Height() - 1; y >= 0; --y) {
     if (used + stride > block.size()) {
-      written = file.write(block.data(), used);
+      if (!write_block(block.data(), used)) return false;
       used = 0;
     }
     encode_row(bitmap, y, block.data() + used);
     used += stride;
   }
-  written = written && file.write(block.data(), used);
-  return written && file.replace(path);
+  return write_block(block.data(), used);
+}
+
+bool save_bmp_file(const TBitmap& bitmap, const std::string& path) {
+  return save_file(path, [&bitmap](const WriteBlock& write_block) { return encode_bmp_blocks(bitmap, write_block); });
 }

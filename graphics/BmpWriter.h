@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "files/SafeFile.h"
 #include "graphics/Bitmap.h"
 
+// The whole file in memory.
 std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap);
 
-// Writes the file under a temporary name beside it and renames it into place, so a failed
-// write never leaves a truncated file where a good one was. The temporary file is always
-// created new: whatever lies under its name (a leftover, a link, a FIFO) is removed, never
-// opened. False when it could not be written.
-bool save_bmp_file(const TBitmap& bitmap, const std::string& path);
+// Encodes the file a block of a few megabytes at a time and hands each block to `write_block`
+// in order: a screen's file takes a few calls to the system, and never its size in memory.
+// False when a block could not be written; no block follows it then.
+bool encode_bmp_blocks(const TBitmap& bitmap, const WriteBlock& write_block);
 
-// The temporary name under which save_bmp_file writes `path`.
-std::string temporary_file_of(const std::string& path);
+// Saves the bitmap as a BMP file under `path` with save_file: a failed save never leaves a
+// truncated file where a good one was. False when it could not be saved.
+bool save_bmp_file(const TBitmap& bitmap, const std::string& path);

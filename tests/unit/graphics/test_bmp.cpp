@@ -65,6 +65,19 @@ TEST(BmpHeader, IsAnUncompressedBottomUpInfoHeaderFile) {
   EXPECT_EQ(file[56], 10);
 }
 
+// A screen's file is handed on in a few blocks; once one could not be written, no more follow
+// and the encoding fails, so that no file with a hole in it is saved.
+TEST(BmpBlocks, AFailedBlockEndsTheEncoding) {
+  const TBitmap screen = pattern(1300, 1000);  // more than one block
+  int blocks = 0;
+  const auto write_block = [&blocks](const void*, std::size_t) {
+    ++blocks;
+    return false;  // the disk is full, say
+  };
+  EXPECT_FALSE(encode_bmp_blocks(screen, write_block));
+  EXPECT_EQ(blocks, 1);
+}
+
 using BmpFile = VelmorixTest;
 
 TEST_F(BmpFile, AFailedWriteKeepsTheGoodFileAndLeavesNoTemporary) {
