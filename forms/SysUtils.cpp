@@ -33,7 +33,8 @@ std::string IntToHex(unsigned value, int digits) {
 
 bool FileExists(const std::string& name) { return file_exists(name); }
 
-// Only a file: a folder of the same name is not the program's to remove.
-bool DeleteFile(const std::string& name) { return file_exists(name) && remove_file_entry(name); }
+// The name itself: a file, or a link (also one that leads nowhere or to a folder), never what
+// a link leads to; a folder of the same name is not the program's to remove.
+bool DeleteFile(const std::string& name) { return remove_file_entry(name); }
 
 LocalDateTime Now() { return Application->desktop().local_time(); }

@@ -18,9 +18,10 @@ constexpr std::size_t kPieceLength = 255;
 // Both writers write the small file in place, not with save_file, whose new file renamed over
 // the name would change what they do. The text writer follows a link to a regular file, which
 // a rename replaces. The number writer writes in place when its delete fails (in a folder that
-// lets it change its files but not make new ones) and fails on a link to a folder, which a
-// rename would replace; and on Windows a folder in its place would hold it up for the waits for
-// a held file, so a setting written at start-up would keep the window from coming up at once.
+// lets it change its files but not make new ones); and on Windows a folder in its place would
+// hold it up for the waits for a held file, so a setting written at start-up would keep the
+// window from coming up at once. Its delete removes a link of any kind first, so that it never
+// writes through one.
 bool write_setting_number(const std::string& name, int value) {
   DeleteFile(name);
   return write_regular_file(name, IntToStr(value));

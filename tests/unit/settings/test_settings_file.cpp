@@ -170,13 +170,18 @@ TEST_F(SettingsFile, NumberWriterReplacesAFifoOrALinkByAFile) {
   ASSERT_EQ(mkfifo("fifo.bin", 0600), 0);
   write_file("target.bin", "keep");
   std::filesystem::create_symlink("target.bin", "link.bin");
-  for (const char* name : {"fifo.bin", "link.bin"}) {
+  std::filesystem::create_symlink("missing.bin", "dangling.bin");  // it would create missing.bin
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_symlink("folder", "link-to-folder.bin");
+  for (const char* name : {"fifo.bin", "link.bin", "dangling.bin", "link-to-folder.bin"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(write_setting_number(name, 100));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
     EXPECT_EQ(read_file(name), "100");
   }
   EXPECT_EQ(read_file("target.bin"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("missing.bin")));
+  EXPECT_TRUE(std::filesystem::is_empty("folder"));
 }
 
 TEST_F(SettingsFile, AnEmptyFolderInTheFilesPlaceIsNeverRemoved) {
