@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CaptureChecks.h"
 #include "Pictures.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
@@ -244,6 +245,14 @@ class VelmorixUnderWine : public ::testing::Test {
     sleep_for(300ms);
   }
 
+  // An alternate capture with the pointer resting at (x, y) on the screen; returns once it ended.
+  void alternate_capture_with_pointer_at(int x, int y) {
+    session_->move_pointer(x, y);
+    sleep_for(500ms);  // a tick finds it there
+    hold_alt();
+    wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  }
+
   QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
 
   // The clipboard's picture as another Windows program pastes it.
@@ -340,29 +349,18 @@ TEST_F(VelmorixUnderWine, AlternateCaptureChangesExactlyTheArrowsPixelsAndFillsT
   start();
   click(kColor32Radio);
   click(kAlternateCursorButton);
-  session_->move_pointer(400, 300);
-  sleep_for(500ms);
-
-  hold_alt();
-  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  alternate_capture_with_pointer_at(400, 300);
 
   const QImage raw = load("captured_screen.bmp");
   ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
-  int not_background = 0;
-  for (int y = 0; y < raw.height(); ++y)
-    for (int x = 0; x < raw.width(); ++x) not_background += rgb(raw, x, y) != XSession::background_pixel(x, y);
-  EXPECT_EQ(not_background, 0) << "the window or something else is in the screenshot";
+  EXPECT_EQ(background_difference(raw), "") << "the window or something else is in the screenshot";
 
   const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
-  EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, 400, 300)), 0);
+  EXPECT_EQ(arrow_difference(composite, raw, 400, 300), "");
   EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
-  EXPECT_EQ(differing_pixels(clipboard_picture(), composite), 0) << "the clipboard does not hold the result";
+  EXPECT_EQ(picture_difference(clipboard_picture(), composite), "") << "the clipboard does not hold the result";
 
-  const WindowInfo back = window();
-  EXPECT_EQ(back.x, kLeft);
-  EXPECT_EQ(back.y, kTop);
-  EXPECT_EQ(back.width, 763);
-  EXPECT_EQ(back.height, 343);
+  EXPECT_EQ(window_back_difference(window(), kLeft, kTop), "");
   // [Alt] was let go while the window was hidden: no second capture follows.
   const fs::file_time_type written = fs::last_write_time(work_ / "captured_screen.bmp");
   sleep_for(1500ms);
@@ -392,7 +390,7 @@ TEST_F(VelmorixUnderWine, ACaptureFromAnotherApplicationLeavesItTheFocusAndItsMe
 
   const QImage raw = load("captured_screen.bmp");
   ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
-  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 400, 300)), 0);
+  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 400, 300), "");
   EXPECT_EQ(rgb(raw, kLeft + 100, kTop + 100), XSession::background_pixel(kLeft + 100, kTop + 100))
       << "the program's window is in the screenshot";
 
@@ -455,13 +453,10 @@ TEST_F(VelmorixUnderWine, ScaleOf150AndARestartPlaceTheArrowAt600x450) {
   click(kAlternateCursorButton);
   sleep_for(300ms);
   EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
-  session_->move_pointer(400, 300);
-  sleep_for(500ms);
-  hold_alt();
-  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
+  alternate_capture_with_pointer_at(400, 300);
 
   const QImage raw = load("captured_screen.bmp");
-  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 600, 450)), 0);
+  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 600, 450), "");
 }
 
 TEST_F(VelmorixUnderWine, CloseQuestionEscapeKeepsItRunningEnterEndsIt) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "CaptureChecks.h"
 #include "Pictures.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
@@ -157,7 +159,8 @@ class VelmorixOnX11 : public ::testing::Test {
 
   QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
 
-  QImage clipboard_png() {
+  // The clipboard's picture as another program pastes it: xclip asks for a PNG.
+  QImage clipboard_picture() {
     std::string bytes;
     run_command({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, session_->display_name(), &bytes);
     QImage image;
@@ -235,22 +238,15 @@ TEST_F(VelmorixOnX11, AlternateCaptureDrawsTheChosenCursorWhereTheLastTickFoundT
 
   const QImage raw = load("captured_screen.bmp");
   ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight));
-  int not_background = 0;
-  for (int y = 0; y < raw.height(); ++y)
-    for (int x = 0; x < raw.width(); ++x) not_background += rgb(raw, x, y) != XSession::background_pixel(x, y);
-  EXPECT_EQ(not_background, 0) << "the window or something else is in the screenshot";
+  EXPECT_EQ(background_difference(raw), "") << "the window or something else is in the screenshot";
 
   const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
-  EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, 700, 600)), 0);
+  EXPECT_EQ(arrow_difference(composite, raw, 700, 600), "");
   EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
 
-  EXPECT_EQ(differing_pixels(clipboard_png(), composite), 0) << "the clipboard does not hold the result";
+  EXPECT_EQ(picture_difference(clipboard_picture(), composite), "") << "the clipboard does not hold the result";
 
-  const WindowInfo back = window();
-  EXPECT_EQ(back.x, kLeft);
-  EXPECT_EQ(back.y, kTop);
-  EXPECT_EQ(back.width, 763);
-  EXPECT_EQ(back.height, 343);
+  EXPECT_EQ(window_back_difference(window(), kLeft, kTop), "");
 }
 
 // A clipboard manager takes the clipboard back as soon as the capture empties it; the screen
@@ -271,7 +267,7 @@ TEST_F(VelmorixOnX11, ACaptureWinsTheClipboardFromAManagerThatRefillsIt) {
   const QImage raw = load("captured_screen.bmp");
   ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
   EXPECT_EQ(rgb(raw, 10, 10), XSession::background_pixel(10, 10));
-  EXPECT_EQ(differing_pixels(clipboard_png(), load("captured_screen_with_original_cursor.bmp")), 0)
+  EXPECT_EQ(picture_difference(clipboard_picture(), load("captured_screen_with_original_cursor.bmp")), "")
       << "the clipboard does not hold the result";
   EXPECT_TRUE(keeper.running());
 }
@@ -302,18 +298,14 @@ TEST_F(VelmorixOnX11, TwoCapturesInARowEachLeaveOnlyTheirOwnScreenInTheFilesAndO
 
     const QImage raw = load("captured_screen.bmp");
     ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
-    int wrong = 0;
-    for (int y = 0; y < raw.height(); ++y)
-      for (int x = 0; x < raw.width(); ++x) {
-        const bool in_block = round.block && round.block->contains(x, y);
-        wrong += rgb(raw, x, y) != (in_block ? kBlockColor : XSession::background_pixel(x, y));
-      }
-    EXPECT_EQ(wrong, 0) << "the screenshot is not the screen of this capture";
+    QImage screen = background_screen();
+    if (round.block) QPainter(&screen).fillRect(*round.block, QColor(QRgb(kBlockColor)));
+    EXPECT_EQ(picture_difference(raw, screen), "") << "the screenshot is not the screen of this capture";
 
     const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
-    EXPECT_EQ(differing_pixels(composite, with_fill32_at(raw, round.x, round.y)), 0)
+    EXPECT_EQ(arrow_difference(composite, raw, round.x, round.y), "")
         << "not exactly this capture's screen with one arrow at this capture's pointer";
-    EXPECT_EQ(differing_pixels(clipboard_png(), composite), 0) << "the clipboard does not hold this result";
+    EXPECT_EQ(picture_difference(clipboard_picture(), composite), "") << "the clipboard does not hold this result";
   }
 }
 
@@ -333,7 +325,7 @@ TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDraw
   alternate_capture_with_pointer_at(300, 200);
 
   const QImage raw = load("captured_screen.bmp");
-  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 450, 300)), 0);
+  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 450, 300), "");
 }
 
 // Where Qt itself scales the screen, the pointer comes in Qt's coordinates, which the 150 %
@@ -351,7 +343,7 @@ TEST_F(VelmorixOnX11, UnderQtsOwnScalingThePointerIsTakenInQtsCoordinates) {
   alternate_capture_with_pointer_at(600, 450);
 
   const QImage raw = load("captured_screen.bmp");
-  EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 600, 450)), 0);
+  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 600, 450), "");
 }
 
 TEST_F(VelmorixOnX11, OriginalCaptureDrawsTheRealCursorWithoutItsBlack) {
@@ -550,12 +542,10 @@ TEST_F(VelmorixOnX11, UnderAWindowManagerACaptureLeavesTheFocusWithTheOtherAppli
     // The screenshot shows the background where the window and its frame were.
     const QImage raw = load("captured_screen.bmp");
     ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight));
-    int frame_pixels = 0;
-    for (int y = int(before.y - frame[2]); y < before.y + before.height + frame[3]; ++y)
-      for (int x = int(before.x - frame[0]); x < before.x + before.width + frame[1]; ++x)
-        frame_pixels += rgb(raw, x, y) != XSession::background_pixel(x, y);
-    EXPECT_EQ(frame_pixels, 0) << "the window or its frame is in the screenshot";
-    EXPECT_EQ(differing_pixels(load("captured_screen_with_alternate_cursor.bmp"), with_fill32_at(raw, 400, 300)), 0);
+    const QRect framed(int(before.x - frame[0]), int(before.y - frame[2]), int(frame[0] + before.width + frame[1]),
+                       int(frame[2] + before.height + frame[3]));
+    EXPECT_EQ(background_difference(raw, framed), "") << "the window or its frame is in the screenshot";
+    EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 400, 300), "");
   }
 }
 
