@@ -179,18 +179,16 @@ TPoint QtDesktop::cursor_position() {
   return {position.x(), position.y()};
 }
 
-void QtDesktop::print_screen() {
+ScreenGrab QtDesktop::grab_screen(TBitmap& screen) {
   // The window was hidden through Qt's own connection: make sure the server has unmapped it
   // before this connection reads the screen.
   flush_qt_connection();
   x11_.sync();
   const TPoint size = x11_.screen_size();
-  QImage screen = pictures_.take(size.x, size.y);
-  if (screen.isNull()) return;  // no memory for it: the capture reports that no picture came
-  // A recycled buffer still holds an earlier screen: without a fresh grab nothing is stored.
-  if (!x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4))) return;
-  catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(screen);
+  if (size.x <= 0 || size.y <= 0) return {};
+  screen.SetSize(size.x, size.y);
+  screen.BitsPerPixel = 32;
+  return {x11_.grab_screen(screen.ScanLine(0), size.x), {}};
 }
 
 void QtDesktop::empty_clipboard() {

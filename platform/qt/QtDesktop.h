@@ -18,9 +18,9 @@
 //    request; CLR_INVALID off the screen; a screen that changes size (xrandr, a monitor
 //    plugged in) is read at its new size at once;
 //  - screen origin: (0, 0), the X screen being one picture however many monitors show it;
-//  - print-screen: the hidden window is really unmapped first, then the root window is
-//    grabbed (through a shared-memory segment kept from grab to grab) and put on the
-//    clipboard as an image, as Windows does on that key;
+//  - capabilities: every poll answered (keys, screen reads); a pushed trigger: none yet;
+//  - the screen's grab: the hidden window is really unmapped first, then the root window is
+//    grabbed (through a shared-memory segment kept from grab to grab) into the bitmap;
 //  - current cursor: from XFixes, alpha straightened;
 //  - clipboard through QClipboard (other programs can paste while this one runs); its
 //    pictures live in buffers of a pool that they return to when the clipboard lets them
@@ -72,6 +72,10 @@ class QtDesktop : public Desktop {
   void request_quit() override;
   bool quit_requested() const override { return quit_; }
 
+  // The X server answers every poll: the keys, the screen.
+  DesktopCapabilities capabilities() const override { return {}; }
+  void on_pushed_trigger(std::function<void()> handler) override { pushed_trigger_ = std::move(handler); }
+
   TPoint cursor_position() override;
   HeldKeys held_keys() override { return x11_.held_keys(); }
   void claim_alt_press() override {}
@@ -81,7 +85,7 @@ class QtDesktop : public Desktop {
   }
   // The X screen is one picture that begins at (0, 0), however many monitors show it.
   TPoint screen_origin() override { return {0, 0}; }
-  void print_screen() override;
+  ScreenGrab grab_screen(TBitmap& screen) override;
   std::optional<TIcon> current_cursor() override { return x11_.cursor_image(); }
 
   // X11 has no clipboard lock: opening always succeeds and closing has nothing to release.
@@ -121,4 +125,5 @@ class QtDesktop : public Desktop {
   std::vector<std::unique_ptr<QTimer>> timers_;
   bool quit_ = false;
   QtWindow* window_ = nullptr;
+  std::function<void()> pushed_trigger_;
 };

@@ -64,7 +64,8 @@ struct Step {
 };
 constexpr Step kSteps[] = {
     {"tick, empty the clipboard, hide the window", kCaptureStart, kGrabStart},
-    {"grab the screen onto the clipboard", kGrabStart, kGrabEnd},
+    {"grab the screen", kGrabStart, kGrabEnd},
+    {"the screen onto the clipboard", kGrabEnd, kPendingStart},
     {"pending events (the nested tick)", kPendingStart, kPendingEnd},
     {"clipboard picture into Image1", kReadStart, kReadEnd},
     {"two BMP files and the composite", kReadEnd, kStoreStart},
@@ -84,10 +85,11 @@ class BenchDesktop : public QtDesktop {
     press_alt = false;  // one press: the ticks nested in the capture see it released
     return {down, false};
   }
-  void print_screen() override {
+  ScreenGrab grab_screen(TBitmap& screen) override {
     mark(kGrabStart);
-    QtDesktop::print_screen();
+    const ScreenGrab grab = QtDesktop::grab_screen(screen);
     mark(kGrabEnd);
+    return grab;
   }
   void process_pending_events() override {
     mark(kPendingStart);
