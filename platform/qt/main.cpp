@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtProcess.h"
+#include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
 
 namespace {
@@ -45,16 +47,15 @@ int main(int argc, char** argv) {
                  "Velmorix needs an X11 desktop.\n");
     return 1;
   }
-  if (std::getenv("WAYLAND_DISPLAY"))
-    std::fprintf(stderr,
-                 "velmorix: this is a Wayland session; screenshots show only X11 (Xwayland) "
-                 "windows, other applications' windows may not be captured.\n");
-
   QApplication application(argc, argv);
   // The program decides when it ends, not the last window: its window is hidden during
   // every capture.
   QApplication::setQuitOnLastWindowClosed(false);
-  QtDesktop desktop;
+  X11Display x11;
+  std::string notice;
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
+  if (!notice.empty()) std::fprintf(stderr, "velmorix: %s\n", notice.c_str());
+  QtDesktop desktop(x11, std::move(source));
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {

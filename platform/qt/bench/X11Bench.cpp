@@ -38,6 +38,7 @@
 #include "graphics/BmpWriter.h"
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/X11Source.h"
 #include "platform/qt/QtWindow.h"
 
 namespace {
@@ -77,7 +78,7 @@ constexpr Step kSteps[] = {
 // when each step of a capture begins and ends.
 class BenchDesktop : public QtDesktop {
  public:
-  BenchDesktop() { clock_.start(); }
+  explicit BenchDesktop(X11Display& x11) : QtDesktop(x11, std::make_unique<X11Source>(x11)) { clock_.start(); }
 
   void sleep(int milliseconds) override { skipped_ms += milliseconds; }
   HeldKeys held_keys() override {
@@ -296,7 +297,8 @@ int main(int argc, char** argv) {
   const int rounds = !first_only && argc > 1 ? std::max(7, std::atoi(argv[1])) : 9;
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  BenchDesktop desktop;
+  X11Display x11;
+  BenchDesktop desktop(x11);
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
     if (first_only)
