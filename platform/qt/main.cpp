@@ -1,10 +1,14 @@
 // Velmorix on Linux: the X11 desktop on Qt 6, then the program's own entry point.
 #include <QApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/Project1.h"
@@ -17,29 +21,64 @@
 
 namespace {
 
-// --version and --help answer on standard output and end the program; with no arguments it
-// starts. Gives the exit status when the program is not to start.
-std::optional<int> answer_command_line(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
+const char* const kUsage =
+    "Usage: velmorix [--from-menu | --version | --help]: full-screen screenshots with a big, clear "
+    "mouse pointer; hold Alt while the green lamp blinks (files go to the current folder; with --from-menu to "
+    "~/Velmorix).\n";
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action { Start, Answered } action = Action::Start;
+  bool in_menu_folder = false;  // --from-menu: work in ~/Velmorix
+  int status = 0;               // for Answered
+};
+
+CommandLine read_command_line(int argc, char** argv) {
+  if (argc < 2) return {};
   const std::string first = argv[1];
   if (argc == 2 && first == "--version") {
     std::printf("velmorix %s\n", VELMORIX_VERSION);
-    return 0;
+    return {CommandLine::Action::Answered, false, 0};
   }
   if (argc == 2 && first == "--help") {
-    std::printf("Usage: velmorix [--version | --help]: full-screen screenshots with a big, clear mouse pointer; "
-                "hold Alt while the green lamp blinks (files go to the current folder).\n");
-    return 0;
+    std::printf("%s", kUsage);
+    return {CommandLine::Action::Answered, false, 0};
   }
-  const char* unknown = first == "--version" || first == "--help" ? argv[2] : argv[1];
-  std::fprintf(stderr, "velmorix: unknown argument \"%s\"; velmorix takes only --version or --help.\n", unknown);
-  return 2;
+  if (argc == 2 && first == "--from-menu") return {CommandLine::Action::Start, true, 0};
+  const bool known = first == "--version" || first == "--help" || first == "--from-menu";
+  std::fprintf(stderr,
+               "velmorix: unknown argument \"%s\"; velmorix takes one of --from-menu, --version or --help.\n",
+               known ? argv[2] : argv[1]);
+  return {CommandLine::Action::Answered, false, 2};
+}
+
+// Started from the desktop's menu, the program saves its screenshots and settings in
+// ~/Velmorix, made on the first start. The menu entry names the program itself, so that the
+// desktop knows it (KWin grants the screenshot to the program its entry names).
+bool enter_menu_folder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    std::fprintf(stderr, "velmorix: HOME is not set; cannot find the folder ~/Velmorix.\n");
+    return false;
+  }
+  const std::string folder = std::string(home) + "/Velmorix";
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "velmorix: cannot make the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "velmorix: cannot work in %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
+  const CommandLine command = read_command_line(argc, argv);
+  if (command.action == CommandLine::Action::Answered) return command.status;
+  if (command.in_menu_folder && !enter_menu_folder()) return 1;
   configure_qt_for_x11();
   if (!X11Display::available()) {
     std::fprintf(stderr,
