@@ -14,7 +14,7 @@
  *   focus in | focus out   wl_keyboard enter / leave
  *   key CODE down|up    a key event while focused (evdev code)
  *   modifiers DEPRESSED LATCHED LOCKED GROUP
- *   pointer enter X Y | pointer leave | button CODE down|up
+ *   pointer enter X Y | pointer motion X Y | pointer leave | button CODE down|up
  *   selection MIME...   a new selection (clipboard) offer and its mime types, or
  *   selection none
  *   pasted N FILE       answer to a paste command
@@ -310,8 +310,7 @@ static void pointer_motion(void *data, struct wl_pointer *p, uint32_t time, wl_f
     (void)data;
     (void)p;
     (void)time;
-    (void)x;
-    (void)y;
+    report("pointer motion %d %d", wl_fixed_to_int(x), wl_fixed_to_int(y));
 }
 
 static void pointer_button(void *data, struct wl_pointer *p, uint32_t serial, uint32_t time, uint32_t button,
