@@ -23,11 +23,18 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/qt/wayland/WaylandClipboard.h"
+
+// A picture in a failure message: its size and format, which tell a wrong picture from a
+// missing one.
+void PrintTo(const QImage& image, std::ostream* out) {
+  *out << "QImage " << image.width() << "x" << image.height() << " format " << int(image.format());
+}
 
 namespace {
 
@@ -275,6 +282,14 @@ TEST_F(WaylandClipboardTest, ClearLeavesNoSelection) {
   clipboard_->clear();
   EXPECT_TRUE(clipboard_->picture().isNull());
   ASSERT_TRUE(clipboard_->sync());  // the compositor has handled the clearing
+  EXPECT_FALSE(other_.selection_types().has_value());
+}
+
+TEST_F(WaylandClipboardTest, ClearEmptiesAnotherClientsSelectionToo) {
+  other_.take_selection();
+  ASSERT_TRUE(other_.selection_types().has_value());
+  clipboard_->clear();
+  ASSERT_TRUE(clipboard_->sync());
   EXPECT_FALSE(other_.selection_types().has_value());
 }
 

@@ -59,11 +59,15 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 echo "check-with-kwin: KWin $("$folder/bin/kwin_wayland" --version 2>/dev/null | awk '{print $2}') as $user, the tests as its session"
-timeout --kill-after=10 "${VELMORIX_CHECK_TIME_LIMIT:-600}" "${session[@]}" >"$folder/kwin.log" 2>&1 &
+limit=${VELMORIX_CHECK_TIME_LIMIT:-600}
+timeout --kill-after=10 "$limit" "${session[@]}" >"$folder/kwin.log" 2>&1 &
 wait $! || true
 if [ ! -f "$folder/status" ]; then
-  echo "check-with-kwin: the tests did not finish in the KWin session; its output:" >&2
-  tail -n 60 "$folder/kwin.log" >&2
+  echo "check-with-kwin: the tests did not finish in the KWin session (time limit $limit s)" >&2
+  echo "--- the tests' output:" >&2
+  cat "$folder/tests.log" >&2 2>/dev/null || true
+  echo "--- the session's output:" >&2
+  tail -n 40 "$folder/kwin.log" >&2
   exit 2
 fi
 cat "$folder/tests.log"
