@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/qt/trigger/KwinrcAltEntry.h"
@@ -81,6 +82,9 @@ const Case kCases[] = {
      "[ModifierOnlyShortcuts][$i]\n" META "\n"},
     {"immutable file", "[$i]\n[Windows]\nX=1\n", AltEntry::Locked, std::nullopt, false, "[$i]\n[Windows]\nX=1\n"},
 };
+
+// A failing row is named, not dumped as bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class KwinrcAltEntry : public testing::TestWithParam<Case> {};
 
