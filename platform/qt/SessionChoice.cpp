@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/qt/KWinSource.h"
 #include "platform/qt/X11Source.h"
 
 namespace {
@@ -45,10 +46,10 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, std::strin
     case SessionKind::X11:
       break;
     case SessionKind::KWin:
-      break;
+      return std::make_unique<KWinSource>(x11);
     case SessionKind::OtherWayland:
       notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
-               "（KDE Plasma以外のWaylandには未対応です）。";
+               "（Waylandで対応しているのはKDE Plasmaです）。";
       break;
   }
   return std::make_unique<X11Source>(x11);

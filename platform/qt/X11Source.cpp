@@ -1,7 +1,5 @@
 #include "platform/qt/X11Source.h"
 
-#include <QClipboard>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,15 +17,6 @@ bool qt_scales_a_screen() {
   return false;
 }
 
-// X grants the clipboard to the claim with the latest time, and Qt stamps its claim with the
-// time of the last X event it has seen: after a blocking wait that time is old, and a claim
-// another program made meanwhile (a clipboard manager refilling the emptied clipboard) would
-// win. Handling the pending X events brings Qt's time up to date. No tick and no click runs
-// here: timers and user input stay queued, as during any wait.
-void catch_up_with_the_x_server() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-}
-
 }  // namespace
 
 X11Source::X11Source(X11Display& x11) : x11_(x11) {
@@ -42,7 +31,7 @@ X11Source::X11Source(X11Display& x11) : x11_(x11) {
 void X11Source::prepare_first_capture() {
   const TPoint size = x11_.screen_size();
   x11_.prepare_grab();
-  pictures_.prepare(size.x, size.y);
+  clipboard_.prepare(size.x, size.y);
 }
 
 void X11Source::follow_screen_size() {
@@ -79,26 +68,4 @@ ScreenGrab X11Source::grab_screen(TBitmap& screen) {
   screen.SetSize(size.x, size.y);
   screen.BitsPerPixel = 32;
   return {x11_.grab_screen(screen.ScanLine(0), size.x), {}};
-}
-
-void X11Source::empty_clipboard() {
-  // Gives up the selection; the screen's picture claims it again with a fresh time.
-  QGuiApplication::clipboard()->clear();
-}
-
-bool X11Source::clipboard_picture(TBitmap& picture) {
-  // While this program owns the clipboard, this is the picture it stored, shared, not copied.
-  const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return false;
-  copy_into(image, picture);
-  return true;
-}
-
-bool X11Source::set_clipboard_picture(const TBitmap& picture) {
-  QImage image = pictures_.take(picture.Width(), picture.Height());
-  if (!picture.Empty() && image.isNull()) return false;  // no memory for it
-  copy_into(picture, image);
-  catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(image);
-  return QGuiApplication::clipboard()->ownsClipboard();
 }

@@ -16,7 +16,7 @@
 
 #include <QObject>
 
-#include "platform/qt/QtImages.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/SessionSource.h"
 #include "platform/qt/X11Display.h"
 
@@ -37,9 +37,9 @@ class X11Source : public SessionSource {
   ScreenGrab grab_screen(TBitmap& screen) override;
   std::optional<TIcon> cursor_picture() override { return x11_.cursor_image(); }
 
-  void empty_clipboard() override;
-  bool clipboard_picture(TBitmap& picture) override;
-  bool set_clipboard_picture(const TBitmap& picture) override;
+  void empty_clipboard() override { clipboard_.empty(); }
+  bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
 
  private:
   // Keeps the screen size that pixel reads check against up to date.
@@ -49,7 +49,6 @@ class X11Source : public SessionSource {
   void prepare_first_capture();
 
   X11Display& x11_;
-  // The clipboard's pictures: the screen of a print-screen, then the composited result.
-  PicturePool pictures_;
+  QtClipboard clipboard_;
   QObject screen_watch_;  // the connections to the screens' signals and the preparation end with it
 };

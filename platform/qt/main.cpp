@@ -1,5 +1,8 @@
 // Velmorix on Linux: the X11 desktop on Qt 6, then the program's own entry point.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,17 +21,18 @@
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
+#include "platform/qt/trigger/CaptureService.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: velmorix [--from-menu | --version | --help]: full-screen screenshots with a big, clear "
+    "Usage: velmorix [--from-menu | --capture | --version | --help]: full-screen screenshots with a big, clear "
     "mouse pointer; hold Alt while the green lamp blinks (files go to the current folder; with --from-menu to "
-    "~/Velmorix).\n";
+    "~/Velmorix); --capture asks the running Velmorix to capture now, as if Alt were held.\n";
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Action { Start, Answered } action = Action::Start;
+  enum class Action { Start, Capture, Answered } action = Action::Start;
   bool in_menu_folder = false;  // --from-menu: work in ~/Velmorix
   int status = 0;               // for Answered
 };
@@ -45,9 +49,11 @@ CommandLine read_command_line(int argc, char** argv) {
     return {CommandLine::Action::Answered, false, 0};
   }
   if (argc == 2 && first == "--from-menu") return {CommandLine::Action::Start, true, 0};
-  const bool known = first == "--version" || first == "--help" || first == "--from-menu";
+  if (argc == 2 && first == "--capture") return {CommandLine::Action::Capture, false, 0};
+  const bool known = first == "--version" || first == "--help" || first == "--from-menu" || first == "--capture";
   std::fprintf(stderr,
-               "velmorix: unknown argument \"%s\"; velmorix takes one of --from-menu, --version or --help.\n",
+               "velmorix: unknown argument \"%s\"; velmorix takes one of --from-menu, --capture, "
+               "--version or --help.\n",
                known ? argv[2] : argv[1]);
   return {CommandLine::Action::Answered, false, 2};
 }
@@ -73,11 +79,36 @@ bool enter_menu_folder() {
   return true;
 }
 
+// `velmorix --capture`: the running Velmorix captures at its next tick, as if [Alt] were held
+// alone (a key bound to this command in the desktop's settings is a trigger on any desktop).
+int request_capture_of_running_program(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  std::string message;
+  const int status = request_capture(message);
+  if (status != 0) std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
+
+// What the program could not get from the desktop, said once: on standard error, and in a box
+// beside the window once it is up (a box that waits for no answer: the program runs on).
+void tell_start_up_notice(const std::string& notice) {
+  if (notice.empty()) return;
+  std::fprintf(stderr, "velmorix: %s\n", notice.c_str());
+  QTimer::singleShot(1500, [notice] {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmorix.exe"),
+                                QString::fromStdString(notice));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine command = read_command_line(argc, argv);
   if (command.action == CommandLine::Action::Answered) return command.status;
+  if (command.action == CommandLine::Action::Capture) return request_capture_of_running_program(argc, argv);
   if (command.in_menu_folder && !enter_menu_folder()) return 1;
   configure_qt_for_x11();
   if (!X11Display::available()) {
@@ -93,8 +124,13 @@ int main(int argc, char** argv) {
   X11Display x11;
   std::string notice;
   std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
-  if (!notice.empty()) std::fprintf(stderr, "velmorix: %s\n", notice.c_str());
+  SessionSource& chosen = *source;
   QtDesktop desktop(x11, std::move(source));
+  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
+  CaptureService capture_service(QDBusConnection::sessionBus(), [&desktop] { desktop.push_trigger(); });
+  for (const std::string& part : {chosen.start_up_notice(), capture_service.why()})
+    if (!part.empty()) notice += (notice.empty() ? "" : "\n") + part;
+  tell_start_up_notice(notice);
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {
