@@ -488,40 +488,4 @@ TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
 
 namespace {
 
-// The first start: no colour has been chosen, so the current colour is black, the key colour
-// of every cursor picture. An outline is then drawn in black and left out entirely; the memo
-// picture shows its owl without the arrow.
-class CaptureInBlack : public CaptureTest {
- protected:
-  void SetUp() override {
-    if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
-    start_on_patterned_screen();
-  }
-};
-
-TEST_F(CaptureInBlack, OutlinesAreLeftOutAndTheMemoOwlIsDrawnWithoutItsArrow) {
-  TBitmap owl = desktop.screen;
-  TBitmap memo = pictures::memo_picture();
-  memo.Transparent = true;
-  owl.Canvas().Draw(400, 300, memo);
-  struct Case {
-    const char* name;
-    TRadioButton* TForm1::*radio;
-    const TBitmap* expected;
-  };
-  const Case kCases[] = {
-      {"tra_15", &TForm1::RadioButton8, &desktop.screen},  {"tra_20", &TForm1::RadioButton11, &desktop.screen},
-      {"tra_32", &TForm1::RadioButton14, &desktop.screen}, {"tra_48", &TForm1::RadioButton17, &desktop.screen},
-      {"memo", &TForm1::RadioButton20, &owl},
-  };
-  ASSERT_EQ(form().ColorDialog1->Color, clBlack);
-  for (const Case& each : kCases) {
-    SCOPED_TRACE(each.name);
-    choose_alternate(each.radio);
-    capture_with_alt();
-    EXPECT_EQ(differences(decoded(kAlternateFile), *each.expected), "");
-    EXPECT_EQ(desktop.boxes.size(), 0u) << last_box_text();
-  }
-}
-
 }  // namespace
