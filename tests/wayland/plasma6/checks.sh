@@ -4,14 +4,14 @@
 # so no ScreenShot2): everything else is checked, and the capture itself ends with its message.
 #
 # usage: checks.sh all TOOLS_DIR UNLISTED_FAKE_INPUT
-#        checks.sh plug TOOLS_DIR
+#        checks.sh plug TOOLS_DIR [COPIES]
 #   all   the whole session: KWin 6.3 and Qt 6.8, the desktop entries' grants, the pointer
 #         script, an input device plugged in while the program runs, keep-above, the lone
 #         [Alt] through the GlobalShortcuts portal (and no capture for Alt+Tab or Alt+Shift),
 #         the window hidden for the capture and shown again, the capture's failure told and
 #         nothing saved, the Wayland clipboard, `velmorix --capture`, the end, a second start
-#   plug  only the program's survival of the session's first input device (one more try of a
-#         fault that shows only now and then)
+#   plug  only the survival of COPIES copies of the program (default 4) when the session's
+#         first input device comes and goes: more tries of a fault that shows only now and then
 # Prints PASS/FAIL lines and "N passed, N failed"; exit code 0 when all passed.
 #
 # Nothing here waits a fixed time for an answer: each wait is "until it shows", cut off after
@@ -21,6 +21,7 @@ set -uo pipefail
 mode=${1:?all or plug}
 tools=${2:?the tools folder}
 unlisted=${3:-}
+copies=${3:-4}
 work=$SESSION_DIR
 kwin_log=$work/kwin.log
 passed=0
@@ -152,6 +153,34 @@ tick_after_move() { # x y
   until_true bus_more_than "sender=$program_name -> destination=org.kde.KWin.ScreenShot2 .*member=CaptureArea" "$before"
 }
 
+# The unique bus name of the connection of process PID (empty when it has none).
+name_of_pid() {
+  local name
+  for name in $(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.ListNames 2>/dev/null | tr -s ' ' '\n' | grep '^:'); do
+    if [[ $(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | awk '{ print $2 }') == "$1" ]]; then
+      echo "$name"
+      return 0
+    fi
+  done
+}
+
+# The same for several programs at once: a pixel read of each after the pointer moved to X Y.
+ticks_after_move() { # x y name...
+  local x=$1 y=$2 name
+  shift 2
+  local -A before=()
+  for name in "$@"; do
+    before[$name]=$(bus_count "sender=$name -> destination=org.kde.KWin.ScreenShot2 .*member=CaptureArea")
+  done
+  fake move "$x" "$y" || return 1
+  for name in "$@"; do
+    until_true bus_more_than "sender=$name -> destination=org.kde.KWin.ScreenShot2 .*member=CaptureArea" "${before[$name]}" \
+      || return 1
+  done
+}
+
 finish() {
   kill "$window_pid" 2>/dev/null
   [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null
@@ -161,7 +190,7 @@ finish() {
     echo "--- test window:"
     cat "$window_out" "$window_out.err" 2>/dev/null | tail -n 40
     echo "--- the program's standard error:"
-    cat "$work"/program*/velmorix.err 2>/dev/null | tail -n 40
+    tail -n 15 "$work"/program*/velmorix.err 2>/dev/null
     echo "--- KWin:"
     grep -v "velmorix-windows-" "$kwin_log" | tail -n 30
   fi
@@ -173,17 +202,36 @@ finish() {
 
 window_pid=""
 if [[ $mode == plug ]]; then
-  # The program first, with no input device in the session yet; a native window takes the
-  # focus; then the first device appears (the fake-input tool's).
-  check "the program starts and owns its D-Bus name" start_program "$work/program"
-  check "its window shows" until_true viewable_at_least 1
+  # Several copies of the program first (each its own X11 client, each its own chance of
+  # meeting the fault), with no input device in the session yet; they run a few seconds, a
+  # native window takes the focus, and then the session's first input device appears (the
+  # fake-input tool's) and goes again as the tool ends. (The fault showed more often when the
+  # program had run a few seconds before the device came; the pauses are for that, no check
+  # depends on them.)
+  pids=()
+  for n in $(seq 1 "$copies"); do
+    mkdir -p "$work/program-$n"
+    (cd "$work/program-$n" && exec /usr/bin/velmorix) >"$work/program-$n/velmorix.err" 2>&1 &
+    pids+=($!)
+  done
+  all_alive() { local pid; for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || return 1; done; }
+  alive_count() { local pid n=0; for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done; echo "$n"; }
+  check "$copies copies of the program start, each with its window" until_true viewable_at_least "$copies"
+  # Each copy's own name on the session bus.
+  names=()
+  for pid in "${pids[@]}"; do
+    names+=("$(name_of_pid "$pid")")
+  done
+  check "each copy is on the session bus (${names[*]})" test "$(printf '%s\n' "${names[@]}" | grep -c .)" -eq "$copies"
+  sleep 3
   start_test_window
   check "the native window gets the focus" until_true window_saw '^focus in$'
+  sleep 2
   check "an input device is plugged in (fake input moves the pointer)" fake move 300 200
-  check "the program still runs its ticks after the device came" tick_after_move 310 210
-  check "the program is alive after the device came" program_alive
-  end_program
-  program_pid=""
+  check "every copy still runs its ticks after the device came and went" ticks_after_move 310 210 "${names[@]}"
+  check "every copy is alive after the device came and went ($(alive_count) of $copies)" all_alive
+  kill -TERM "${pids[@]}" 2>/dev/null
+  wait "${pids[@]}" 2>/dev/null
   finish
   exit
 fi
