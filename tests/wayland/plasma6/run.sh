@@ -2,15 +2,17 @@
 # The program on KDE Plasma 6, end to end: a Debian 13 root made afresh (make-root.sh) with
 # KWin 6.3, the GlobalShortcuts portal and the program's Debian package from BUILD_DIR; the
 # Wayland test tools built in it; then, in headless KWin 6 sessions in it (session.sh), the
-# checks of checks.sh: one whole session, and a few more that each plug the session's first
-# input device in while the program runs (a fault of Qt's X11 input code that shows only now
-# and then). Run as root; needs debootstrap and Debian's archive; about 1.5 GB while it runs.
+# checks of checks.sh: one whole session, and a few more where the session's first input device
+# comes and goes while several copies of the program run (a fault of Qt 6.8's X11 input code
+# that shows only now and then: each copy is one more chance to meet it). Run as root; needs
+# debootstrap and Debian's archive; about 1.5 GB while it runs.
 #
-# usage: run.sh BUILD_DIR [--root DIR] [--keep-root] [--plug-sessions N]
+# usage: run.sh BUILD_DIR [--root DIR] [--keep-root] [--plug-sessions N] [--copies N]
 #   BUILD_DIR        a built tree of the default preset (its CPackConfig.cmake makes the package)
 #   --root DIR       where the root goes (default BUILD_DIR/plasma6-root); made afresh each run
 #   --keep-root      leaves the root in place afterwards (to look around: chroot DIR)
 #   --plug-sessions  how many sessions only plug a device in (default 3)
+#   --copies         how many copies of the program run in each of them (default 4)
 #
 # Prints PASS/FAIL lines and, last, "N passed, N failed"; exit code 0 only when all passed.
 # Whatever happens, nothing stays mounted and, without --keep-root, the root is removed.
@@ -23,11 +25,13 @@ build=""
 root=""
 keep_root=0
 plug_sessions=3
+copies=4
 while [[ $# -gt 0 ]]; do
   case $1 in
     --root) root=$2; shift 2 ;;
     --keep-root) keep_root=1; shift ;;
     --plug-sessions) plug_sessions=$2; shift 2 ;;
+    --copies) copies=$2; shift 2 ;;
     -*) echo "run: unknown option $1" >&2; exit 2 ;;
     *) [[ -z $build ]] || { echo "run: one build folder only" >&2; exit 2; }; build=$1; shift ;;
   esac
@@ -135,7 +139,8 @@ session() { # description, then checks.sh's arguments
 
 session "the whole session" all "$test_dir/tools" "$test_dir/tools/unlisted-fake-input"
 for try in $(seq 1 "$plug_sessions"); do
-  session "an input device plugged in while the program runs, session $try of $plug_sessions" plug "$test_dir/tools"
+  session "an input device comes and goes while $copies copies of the program run, session $try of $plug_sessions" \
+    plug "$test_dir/tools" "$copies"
 done
 ended=$(seconds)
 echo "run: set-up $((setup_done - started)) s, sessions $((ended - setup_done)) s"
