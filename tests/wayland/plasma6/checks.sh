@@ -337,4 +337,18 @@ fake key 56 down ";" key 56 up
 check "and the lone [Alt] reaches it too" until_true bus_seen "$activated"
 end_program
 program_pid=""
+
+# The program's Wayland clipboard itself, through its own tests (built with the program, run
+# on trixie's Qt): an offer set through the data-control protocol, pasted by wl-paste as PNG
+# and BMP, taken over, cleared.
+clipboard_tests=$tools/velmorix_wayland_clipboard_tests
+if [[ -x $clipboard_tests ]]; then
+  "$clipboard_tests" >"$work/clipboard-tests.out" 2>&1
+  status=$?
+  summary=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ test' "$work/clipboard-tests.out" | tr '\n' ' ')
+  check "the Wayland clipboard's own tests pass against KWin 6 (${summary% })" test "$status" -eq 0
+  [[ $status -eq 0 ]] || grep -E '^\[  FAILED  \]|Failure|error' "$work/clipboard-tests.out" | head -n 20
+else
+  echo "note: no velmorix_wayland_clipboard_tests in $tools: the clipboard's own tests are not run"
+fi
 finish

@@ -106,6 +106,13 @@ cp -- "$here"/*.sh "$root$test_dir/wayland/plasma6/"
 mount_root "$root" || { echo "FAIL: the root cannot be mounted"; failed=$((failed + 1)); exit; }
 check "the Wayland test tools build in the root (trixie's Wayland libraries)" \
   chroot "$root" "$test_dir/wayland/plasma6/build-tools.sh" "$test_dir/wayland" "$test_dir/tools" || exit
+# The Wayland clipboard's own tests, when the build has them: they run in the whole session.
+clipboard_tests=$build/tests/qt/velmorix_wayland_clipboard_tests
+if [[ -x $clipboard_tests ]]; then
+  cp -- "$clipboard_tests" "$root$test_dir/tools/"
+else
+  echo "run: $clipboard_tests is not built; the clipboard's own tests are left out"
+fi
 # A copy of the fake-input tool that no desktop entry names.
 cp -- "$root$test_dir/tools/velmorix-fake-input" "$root$test_dir/tools/unlisted-fake-input"
 
