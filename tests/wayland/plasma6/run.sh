@@ -11,7 +11,7 @@
 #   BUILD_DIR        a built tree of the default preset (its CPackConfig.cmake makes the package)
 #   --root DIR       where the root goes (default BUILD_DIR/plasma6-root); made afresh each run
 #   --keep-root      leaves the root in place afterwards (to look around: chroot DIR)
-#   --plug-sessions  how many sessions only plug a device in (default 3)
+#   --plug-sessions  how many sessions only plug a device in (default 4)
 #   --copies         how many copies of the program run in each of them (default 4)
 #
 # Prints PASS/FAIL lines and, last, "N passed, N failed"; exit code 0 only when all passed.
@@ -24,7 +24,7 @@ source "$here/root-mounts.sh"
 build=""
 root=""
 keep_root=0
-plug_sessions=3
+plug_sessions=4
 copies=4
 while [[ $# -gt 0 ]]; do
   case $1 in
