@@ -96,8 +96,6 @@ in_root apt-get clean
 in_root useradd --create-home --shell /bin/bash velmorix-test 2>/dev/null || in_root id velmorix-test >/dev/null
 mkdir -p "$root/etc/xdg/menus"
 cat >"$root/etc/xdg/menus/applications.menu" <<'MENU'
-<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
- "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
 <!-- Every desktop entry, in one menu: what KF6's service cache needs to take the entries in. -->
 <Menu>
   <Name>Applications</Name>
