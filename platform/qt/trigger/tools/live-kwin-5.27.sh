@@ -16,16 +16,21 @@ fake=$(readlink -f -- "$3")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-trigger-live.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
 chmod 755 "$scratch"
-# The user's kwinrc as a user may have it: comments, other groups, the Meta key of the group.
+# The user's kwinrc as a user may have it: comments, other groups, the Meta key of the group;
+# then the same with the user's own "Alt=", and with an entry of ours that a crash left.
 printf '# kept as it is\n[Windows]\nBorderSnapZone=12\n\n[ModifierOnlyShortcuts]\nMeta=org.kde.plasmashell,/PlasmaShell,org.kde.PlasmaShell,activateLauncherMenu\n' \
-  >"$scratch/kwinrc"
-chmod 644 "$scratch/kwinrc"
+  >"$scratch/kwinrc.normal"
+printf '[ModifierOnlyShortcuts]\nAlt=\n\n[Windows]\nBorderSnapZone=12\n' >"$scratch/kwinrc.users-alt"
+printf '[Windows]\nBorderSnapZone=12\n\n[ModifierOnlyShortcuts]\nAlt=io.github.velmorix.Velmorix,/io/github/velmorix/Velmorix,io.github.velmorix.Velmorix,Capture\n' \
+  >"$scratch/kwinrc.stale"
+chmod 644 "$scratch"/kwinrc.*
 
 cat >"$scratch/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
 set -uo pipefail
 probe=$1
 fake=$2
+scenario=$3
 work=$KWIN_SESSION_DIR
 kwinrc=$XDG_CONFIG_HOME/kwinrc
 passed=0
@@ -80,6 +85,49 @@ until_kwin_calls() {
   return 1
 }
 
+if [ "$scenario" = users-alt ]; then
+  # The user's own "Alt=" (a lone Alt does nothing) stays, and the program says why.
+  mkfifo "$work/probe.in"
+  "$probe" kwinrc <"$work/probe.in" >"$work/probe.out" 2>&1 &
+  probe_pid=$!
+  exec 3>"$work/probe.in"
+  check "the probe starts" saw '^started$'
+  check "it says why the lone Alt is not set up, and what to do" saw '^why: .*velmorix --capture'
+  check "kwinrc is untouched while it runs" cmp "$work/kwinrc.before" "$kwinrc"
+  check "a lone Alt: no call" test "$(calls_for alt_alone)" -eq 0
+  echo quit >&3
+  exec 3>&-
+  wait "$probe_pid"
+  check "kwinrc is untouched after the end" cmp "$work/kwinrc.before" "$kwinrc"
+  kill "$monitor" 2>/dev/null
+  echo "$passed passed, $failed failed"
+  [ $failed -eq 0 ]
+  exit
+fi
+if [ "$scenario" = stale ]; then
+  # Our entry, left by a run that crashed, calls a name nobody owns: nothing happens.
+  check "with a stale entry and no program, KWin calls for a lone Alt" test "$(calls_for alt_alone)" -eq 1
+  check "... into nothing: KWin still runs" dbus-send --session --print-reply --dest=org.kde.KWin /KWin org.kde.KWin.currentDesktop
+fi
+
+# The file before, without our group (our entry and nothing else) and the blank line before it.
+stale_group_gone() {
+  awk '{ line[NR] = $0 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (line[i] == "[ModifierOnlyShortcuts]" && line[i + 1] ~ /^Alt=io[.]github[.]velmorix/ &&
+            (i + 2 > NR || line[i + 2] == "" || line[i + 2] ~ /^\[/)) {
+          if (kept > 0 && out[kept] == "") kept--
+          i++
+          continue
+        }
+        out[++kept] = line[i]
+      }
+      for (i = 1; i <= kept; i++) print out[i]
+    }' "$work/kwinrc.before" | cmp - "$kwinrc"
+}
+
+calls_before_probe=$(grep -c 'member=Capture' "$work/monitor.out")
 mkfifo "$work/probe.in"
 "$probe" kwinrc <"$work/probe.in" >"$work/probe.out" 2>&1 &
 probe_pid=$!
@@ -97,9 +145,10 @@ check "Alt+Shift: no call" test "$(calls_for keys key 56 down ";" key 42 tap ";"
 check "a click with Alt held: no call" \
   test "$(calls_for keys move 600 500 ";" key 56 down ";" button left click ";" key 56 up)" -eq 0
 check "a lone right Alt: one call" test "$(calls_for keys key 100 down ";" key 100 up)" -eq 1
-check "every call, KWin's and velmorix --capture's, was one capture" \
-  saw "^capture $(grep -c 'member=Capture' "$work/monitor.out")\$"
-check "... and no more" test "$(grep -c '^capture ' "$work/probe.out")" -eq "$(grep -c 'member=Capture' "$work/monitor.out")"
+calls_to_probe=$(( $(grep -c 'member=Capture' "$work/monitor.out") - calls_before_probe ))
+check "every call since the start, KWin's and velmorix --capture's, was one capture ($calls_to_probe)" \
+  saw "^capture $calls_to_probe\$"
+check "... and no more" test "$(grep -c '^capture ' "$work/probe.out")" -eq "$calls_to_probe"
 "$probe" --capture >"$work/capture.out" 2>&1
 check "velmorix --capture answers exit 0 while the program runs" test $? -eq 0
 
@@ -107,7 +156,11 @@ echo quit >&3
 exec 3>&-
 wait "$probe_pid"
 check "the probe ends" grep -q '^ended$' "$work/probe.out"
-check "kwinrc is byte for byte as before" cmp "$work/kwinrc.before" "$kwinrc"
+if [ "$scenario" = stale ]; then
+  check "the stale entry and its group are gone, the rest as before" stale_group_gone
+else
+  check "kwinrc is byte for byte as before" cmp "$work/kwinrc.before" "$kwinrc"
+fi
 "$probe" --capture >"$work/capture.out" 2>&1
 status=$?
 check "velmorix --capture with none running: exit 1 (got $status)" test $status -eq 1
@@ -135,5 +188,10 @@ echo "$passed passed, $failed failed"
 INSIDE
 chmod 755 "$scratch/inside.sh"
 
-"$session" --user velmorix-dev --kwinrc "$scratch/kwinrc" --allow-wayland "$fake=org_kde_kwin_fake_input" \
-  -- "$scratch/inside.sh" "$probe" "$fake"
+status=0
+for scenario in normal users-alt stale; do
+  echo "== $scenario"
+  "$session" --user velmorix-dev --kwinrc "$scratch/kwinrc.$scenario" --allow-wayland "$fake=org_kde_kwin_fake_input" \
+    -- "$scratch/inside.sh" "$probe" "$fake" "$scenario" || status=1
+done
+exit $status
