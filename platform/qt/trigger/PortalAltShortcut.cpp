@@ -91,7 +91,7 @@ bool register_portal_app_id(QDBusConnection bus) {
   static QMutex mutex;
   static QSet<QString> registered;
   QMutexLocker lock(&mutex);
-  const QString connection = bus.name() + QLatin1Char('/') + bus.baseService();
+  const QString connection = bus.name();
   if (registered.contains(connection)) return true;
   QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                      QLatin1String(kRegistry), QStringLiteral("Register"));
@@ -148,14 +148,17 @@ void PortalAltShortcut::watch_request(const QString& path) {
 void PortalAltShortcut::call_with_request(const QString& method, QVariantList arguments, QVariantMap options) {
   const QString token = portal::new_token();
   options.insert(QStringLiteral("handle_token"), token);
-  watch_request(portal::request_path(bus_.baseService(), token));
+  const QString expected = portal::request_path(bus_.baseService(), token);
+  watch_request(expected);
   arguments << options;
   QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
                                                      QLatin1String(portal::kGlobalShortcuts), method);
   call.setArguments(arguments);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
+  ++calls_waiting_;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, expected] {
     watcher->deleteLater();
+    --calls_waiting_;
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
       fail("デスクトップのショートカットの仕組み（GlobalShortcuts ポータル）が " + method.toStdString() +
@@ -163,9 +166,11 @@ void PortalAltShortcut::call_with_request(const QString& method, QVariantList ar
            portal::kInstead);
       return;
     }
-    // An older portal picks the path itself: the Response comes there.
+    // An older portal picks the path itself: the Response comes there. Only while this call's
+    // Response is still awaited: it may have come before this reply, and the next call's
+    // request be awaited now.
     const QString handle = reply.value().path();
-    if (handle != request_) watch_request(handle);
+    if (request_ == expected && handle != expected) watch_request(handle);
   });
 }
 

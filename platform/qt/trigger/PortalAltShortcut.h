@@ -93,6 +93,10 @@ class PortalAltShortcut : public QObject {
   Stage stage() const { return stage_; }
   // The trigger the portal reports for our shortcut, once bound.
   const QString& trigger() const { return trigger_; }
+  // Portal calls whose reply has not come yet. The Response of a request comes before or after
+  // the call's reply; once no reply is awaited and the stage is still CreatingSession or
+  // Binding, a Response was lost.
+  int calls_waiting() const { return calls_waiting_; }
 
  private Q_SLOTS:
   void on_response(uint response, const QVariantMap& results);
@@ -113,4 +117,5 @@ class PortalAltShortcut : public QObject {
   QString request_;  // the request whose Response is awaited
   QString session_;
   QString trigger_;
+  int calls_waiting_ = 0;
 };
