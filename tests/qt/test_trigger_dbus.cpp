@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -74,6 +75,14 @@ class PrivateBus {
   QStringList names_;
 };
 
+// Every test here needs a bus of its own: without dbus-daemon (Debian package dbus-daemon) it
+// is skipped, saying so; a dbus-daemon that is there and does not start is a failure.
+#define START_PRIVATE_BUS(bus)                                                              \
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())              \
+    GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";            \
+  PrivateBus bus;                                                                           \
+  ASSERT_TRUE(bus.running()) << "dbus-daemon did not start"
+
 // Runs `work` on another thread while this thread's event loop runs, so that a blocking D-Bus
 // call made there can be answered by an object of this thread.
 template <typename Work>
@@ -104,8 +113,7 @@ class CaptureRequest : public testing::TestWithParam<CaptureCase> {};
 
 TEST_P(CaptureRequest, ReachesTheRunningProgramOrSaysNoneRuns) {
   const CaptureCase& c = GetParam();
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   int captures = 0;
   std::unique_ptr<CaptureService> service;
   if (c.service_runs) {
@@ -130,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureService, ASecondProgramSaysTheFirstHasTheNameAndCallsReachTheFirst) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   int first_captures = 0, second_captures = 0;
   CaptureService first(bus.connect(), [&] { ++first_captures; });
   CaptureService second(bus.connect(), [&] { ++second_captures; });
@@ -146,8 +153,7 @@ TEST(CaptureService, ASecondProgramSaysTheFirstHasTheNameAndCallsReachTheFirst) 
 }
 
 TEST(CaptureService, EachCallIsOneCaptureAndArgumentsAreRefused) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   int captures = 0;
   CaptureService service(bus.connect(), [&] { ++captures; });
   QDBusConnection client = bus.connect();
@@ -262,8 +268,7 @@ class KwinrcEntry : public testing::TestWithParam<KwinrcCase> {};
 
 TEST_P(KwinrcEntry, InstalledForTheRunAndTheUsersFileBackAfterIt) {
   const KwinrcCase& c = GetParam();
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString user = folder.filePath(QStringLiteral("config/kwinrc"));
@@ -305,8 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KwinrcEntry, testing::ValuesIn(kKwinrcCases), []
 // The file keeps its permissions, a link stays a link and its target is written, and no other
 // file is left in either folder.
 TEST(KwinrcEntryFile, PermissionsAndLinkKeptNoFileLeftBehind) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   QDir(folder.path()).mkpath(QStringLiteral("config"));
@@ -336,8 +340,7 @@ TEST(KwinrcEntryFile, PermissionsAndLinkKeptNoFileLeftBehind) {
 
 // Without KWin on the bus nothing can be told: nothing stays installed and the file is as before.
 TEST(KwinrcEntryFile, WithoutKwinNothingStays) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString user = folder.filePath(QStringLiteral("kwinrc"));
@@ -569,8 +572,7 @@ class PortalShortcut : public testing::TestWithParam<PortalCase> {};
 
 TEST_P(PortalShortcut, BindsAltAndEachActivatedOfOursIsOneCapture) {
   const PortalCase& c = GetParam();
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
+  START_PRIVATE_BUS(bus);
   PortalOnBus fake(bus, c.setup);
   QDBusConnection client = bus.connect();
   int captures = 0;
