@@ -24,6 +24,9 @@ class KwinrcTrigger : public AltTrigger {
   void start() override {
     if (!shortcut_.install() && on_why_) on_why_(shortcut_.why());
   }
+  std::string status() const override {
+    return shortcut_.installed() ? "kwinrc entry installed" : "kwinrc entry not installed";
+  }
 
  private:
   ModifierOnlyAltShortcut shortcut_;
@@ -35,6 +38,21 @@ class PortalTrigger : public AltTrigger {
   PortalTrigger(QDBusConnection bus, std::function<void()> on_capture, std::function<void(const std::string&)> on_why)
       : shortcut_(std::move(bus), std::move(on_capture), std::move(on_why)) {}
   void start() override { shortcut_.start(); }
+  std::string status() const override {
+    switch (shortcut_.stage()) {
+      case PortalAltShortcut::Stage::Idle:
+        return "portal: not started";
+      case PortalAltShortcut::Stage::CreatingSession:
+        return "portal: creating the session";
+      case PortalAltShortcut::Stage::Binding:
+        return "portal: binding";
+      case PortalAltShortcut::Stage::Bound:
+        return "portal: bound to " + (shortcut_.trigger().isEmpty() ? std::string("no key") : shortcut_.trigger().toStdString());
+      case PortalAltShortcut::Stage::Failed:
+        break;
+    }
+    return "portal: failed";
+  }
 
  private:
   PortalAltShortcut shortcut_;
