@@ -491,6 +491,7 @@ class PortalOnBus {
     connection_->registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
   }
   ~PortalOnBus() {
+    connection_->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     connection_->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     thread_.quit();
     thread_.wait();
@@ -609,6 +610,40 @@ TEST_P(PortalShortcut, BindsAltAndEachActivatedOfOursIsOneCapture) {
   fake.emit_signal(QStringLiteral("Activated"), session, QStringLiteral("capture"));
   ping_portal(client);
   EXPECT_EQ(captures, 2);
+}
+
+// The portal restarts: its name goes and comes back. The shortcut registers again and binds a
+// new session, and the new portal's Activated is a capture.
+TEST(PortalShortcutRestart, ANewPortalGetsANewSession) {
+  START_PRIVATE_BUS(bus);
+  QDBusConnection client = bus.connect();
+  int captures = 0;
+  std::vector<std::string> whys;
+  PortalAltShortcut shortcut(client, [&] { ++captures; }, [&](const std::string& why) { whys.push_back(why); });
+  auto first = std::make_unique<PortalOnBus>(bus, FakePortal::Setup{});
+  shortcut.start();
+  run_until_settled(shortcut, client);
+  ASSERT_EQ(shortcut.stage(), PortalAltShortcut::Stage::Bound);
+  const QString first_session = first->fake().session();
+  first.reset();
+  PortalOnBus second(bus, FakePortal::Setup{});
+  // The bus told the client of the name's owners before it answers this.
+  client.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
+  QCoreApplication::processEvents();
+  run_until_settled(shortcut, client);
+  ASSERT_EQ(shortcut.stage(), PortalAltShortcut::Stage::Bound);
+  const QString second_session = second.fake().session();
+  EXPECT_EQ(second.fake().calls().join(QLatin1Char('\n')).toStdString(),
+            QStringLiteral("org.freedesktop.host.portal.Registry.Register io.github.velmorix.Velmorix\n"
+                           "org.freedesktop.portal.GlobalShortcuts.CreateSession\n"
+                           "org.freedesktop.portal.GlobalShortcuts.BindShortcuts %1 capture{Alt_L|described}")
+                .arg(second_session)
+                .toStdString());
+  second.emit_signal(QStringLiteral("Activated"), second_session, QStringLiteral("capture"));
+  ping_portal(client);
+  EXPECT_EQ(captures, 1);
+  EXPECT_TRUE(whys.empty());
+  (void)first_session;
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, PortalShortcut, testing::ValuesIn(kPortalCases), [](const auto& info) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kInstead[] =
     "システム設定のショートカットの設定で、コマンド「velmorix --capture」を好きなキーに割り当てて撮影することが"
-    "できます。Velmorix のウィンドウのランプが点滅している間に [Alt] を押し続けて撮影することもできます。";
+    "できます。";
 
 class KwinrcTrigger : public AltTrigger {
  public:
