@@ -121,13 +121,17 @@ int main(int argc, char** argv) {
   // The program decides when it ends, not the last window: its window is hidden during
   // every capture.
   QApplication::setQuitOnLastWindowClosed(false);
+  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
+  QtDesktop* running = nullptr;
+  CaptureService capture_service(QDBusConnection::sessionBus(), [&running] {
+    if (running) running->push_trigger();
+  });
   X11Display x11;
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, capture_service.owns_name(), notice);
   SessionSource& chosen = *source;
   QtDesktop desktop(x11, std::move(source));
-  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
-  CaptureService capture_service(QDBusConnection::sessionBus(), [&desktop] { desktop.push_trigger(); });
+  running = &desktop;
   for (const std::string& part : {chosen.start_up_notice(), capture_service.why()})
     if (!part.empty()) notice += (notice.empty() ? "" : "\n") + part;
   tell_start_up_notice(notice);

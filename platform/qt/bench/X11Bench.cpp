@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
   // The session's source, as the program chooses it: the X server's, or KWin's on KDE Plasma
   // Wayland (bench/kwin_pipeline.sh runs it there).
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, false, notice);
   const bool kwin = session_kind(session_facts()) == SessionKind::KWin;
   std::printf("session: %s\n", kwin ? "KWin (Wayland)" : "X11");
   BenchDesktop desktop(x11, std::move(source));
