@@ -287,8 +287,14 @@ while IFS= read -r -d '' line; do
 done <"$dir/work/.session.env"
 rm -f "$dir/work/.session.env"
 
+# In the background with the script's own stdin, so that a signal to this script is handled
+# at once (bash holds traps back while a foreground command runs).
 status=0
-"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" || status=$?
+exec 3<&0
+"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" <&3 3<&- &
+command_pid=$!
+exec 3<&-
+wait "$command_pid" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "kwin-session: the command ended with $status; KWin's last words:" >&2
   tail -n 20 "$dir/kwin.log" >&2
