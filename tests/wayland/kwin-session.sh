@@ -32,8 +32,9 @@
 #   (dbus-run-session), the way a desktop session has it.
 # - KWin lets an executable use a restricted Wayland global or D-Bus interface when the first
 #   desktop entry (KService, through the ksycoca cache) whose Exec= first word, made canonical,
-#   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder,
-#   and the ksycoca cache is built (kbuildsycoca5) before KWin starts.
+#   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder
+#   (or a --prefix), and the ksycoca cache is built (kbuildsycoca5) before KWin starts. KWin
+#   notices an entry added later only after a moment: install before starting the session.
 # - Every process of the session carries VELMORIX_KWIN_SESSION in its environment; at the end
 #   each one still running is ended by its id, so nothing is left behind, daemons included.
 set -euo pipefail
@@ -93,7 +94,7 @@ done
 
 kwin_bin=$(command -v kwin_wayland || true)
 [[ -n $kwin_bin ]] || die "kwin_wayland is missing (Debian package kwin-wayland)"
-for tool in dbus-run-session Xwayland kbuildsycoca5 setpriv; do
+for tool in dbus-run-session Xwayland setpriv; do
   command -v "$tool" >/dev/null || die "$tool is missing (see tests/wayland/packages.txt)"
 done
 
@@ -256,9 +257,12 @@ session_env=(
 clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM
   -u XAUTHORITY -u SESSION_MANAGER)
 
-# KService's cache, so that KWin finds the entries at its first look.
-"${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
-  || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
+# KService's cache, built before KWin starts (KWin would build it itself at its first look,
+# but a fresh cache rules out one left from an earlier run).
+if command -v kbuildsycoca5 >/dev/null; then
+  "${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
+    || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
+fi
 
 "${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
   dbus-run-session -- "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
