@@ -33,6 +33,20 @@ for tool in xclip xlogo dbus-send wl-paste; do
 done
 # A copy of the ScreenShot2 caller that no desktop entry names.
 cp "$tools/velmorix-screenshot2-call" "$scratch/unlisted-screenshot2-call"
+# Copies of the fake-input tool, each named by a desktop entry of another form (in a prefix
+# given to the session, as an installed program's entry would be).
+mkdir -p "$scratch/prefix/share/applications"
+entry() { # name, Exec= value, X-KDE-Wayland-Interfaces= value
+  cp "$tools/velmorix-fake-input" "$scratch/$1"
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nX-KDE-Wayland-Interfaces=%s\n' "$1" "$2" "$3" \
+    >"$scratch/prefix/share/applications/velmorix-facts-$1.desktop"
+}
+entry fi-comma "$scratch/fi-comma" org_kde_kwin_keystate,org_kde_kwin_fake_input
+entry fi-semicolons "$scratch/fi-semicolons" 'org_kde_kwin_keystate;org_kde_kwin_fake_input;'
+entry fi-one-semicolon "$scratch/fi-one-semicolon" 'org_kde_kwin_fake_input;'
+entry fi-arguments "$scratch/fi-arguments --some-option %U" org_kde_kwin_fake_input
+ln -s fi-arguments "$scratch/fi-link"
+chmod -R a+rX "$scratch/prefix"
 
 cat >"$scratch/inside.sh" <<'EOF'
 #!/usr/bin/env bash
@@ -77,6 +91,15 @@ mkfifo "$win_in"
 exec {window_commands}>"$win_in"
 check "the native window is shown and focused" saw "$work/window.out" '^focus in$'
 saw "$work/window.out" '^ready ' >/dev/null
+
+# --- Desktop entries (X-KDE-Wayland-Interfaces) ---
+allowed() { "$scratch/$1" move 1 1 2>/dev/null; }
+refused() { "$scratch/$1" move 1 1 2>/dev/null; [[ $? -eq 2 ]]; }
+check "an entry listing interfaces with commas grants them" allowed fi-comma
+check "an entry listing them the XDG way, with semicolons, grants nothing" refused fi-semicolons
+check "even one interface with a trailing semicolon grants nothing" refused fi-one-semicolon
+check "Exec= with arguments counts by its first word" allowed fi-arguments
+check "a symbolic link to an authorised executable runs as that executable and is granted too" allowed fi-link
 
 # --- ScreenShot2 ---
 picture=$work/picture.png # a small PNG for the clipboard part
@@ -206,7 +229,7 @@ chmod 755 "$scratch/inside.sh"
 
 printf '[ModifierOnlyShortcuts]\nAlt=org.velmorix.Recorder,/alt,org.velmorix.Recorder,altAlone\n' >"$scratch/kwinrc"
 status=0
-"$here/kwin-session.sh" --kwinrc "$scratch/kwinrc" \
+"$here/kwin-session.sh" --kwinrc "$scratch/kwinrc" --prefix "$scratch/prefix" \
   --allow-wayland "$tools/velmorix-fake-input=org_kde_kwin_fake_input" \
   --allow-dbus "$tools/velmorix-screenshot2-call=org.kde.KWin.ScreenShot2" \
   -- "$scratch/inside.sh" "$tools" "$scratch" || status=$?
