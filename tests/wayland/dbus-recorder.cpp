@@ -5,7 +5,7 @@
 //
 //   velmorix-dbus-recorder NAME
 // prints "ready NAME" once the name is owned, then for each call:
-//   call PATH INTERFACE MEMBER [ARG...]
+//   call PATH INTERFACE MEMBER (SIGNATURE) [ARG...]
 // Exit code 1 when the name cannot be owned.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,7 +25,8 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        QStringList words{QStringLiteral("call"), message.path(), message.interface(), message.member()};
+        QStringList words{QStringLiteral("call"), message.path(), message.interface(), message.member(),
+                          QLatin1Char('(') + message.signature() + QLatin1Char(')')};
         for (const QVariant &argument : message.arguments())
             words << argument.toString();
         std::printf("%s\n", qPrintable(words.join(QLatin1Char(' '))));

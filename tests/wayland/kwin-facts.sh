@@ -152,16 +152,16 @@ id=$(kwin_call /Scripting org.kde.kwin.Scripting.loadScript "string:$work/probe.
 check "loadScript(path, name) answers a script id (got '$id')" test -n "$id"
 check "the script's object is /$id with org.kde.kwin.Script.run" kwin_call "/$id" org.kde.kwin.Script.run
 check "the script runs; cursorPos is there, cursorPosChanged is a signal, callDBus reaches a session service; clientList and activeClient exist, windowList and activeWindow do not" \
-  saw "$work/recorder.out" '^call /script org.velmorix.Recorder hello cursorPos=100,100 cursorPosChanged=function clientList=function windowList=undefined activeClient=object activeWindow=undefined$'
+  saw "$work/recorder.out" '^call /script org.velmorix.Recorder hello \(ssssss\) cursorPos=100,100 cursorPosChanged=function clientList=function windowList=undefined activeClient=object activeWindow=undefined$'
 echo "move 200 300" >&$fake
-check "cursorPosChanged fires when the pointer moves and callDBus passes numbers" \
-  saw "$work/recorder.out" '^call /script org.velmorix.Recorder cursor 200 300$'
+check "cursorPosChanged fires when the pointer moves; callDBus sends the coordinates as int32 (signature ii)" \
+  saw "$work/recorder.out" '^call /script org.velmorix.Recorder cursor \(ii\) 200 300$'
 check "unloadScript(name) answers true" bash -c "dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.unloadScript string:velmorix-probe | grep -q 'boolean true'"
 echo "move 210 310" >&$fake
 saw "$work/fake.out" '^ok$' >/dev/null
 marker_id=$(kwin_call /Scripting org.kde.kwin.Scripting.loadScript "string:$work/marker.js" string:velmorix-marker | awk '/int32/ {print $2}')
 kwin_call "/$marker_id" org.kde.kwin.Script.run >/dev/null
-saw "$work/recorder.out" ' marker$' >/dev/null
+saw "$work/recorder.out" ' marker \(\)$' >/dev/null
 check "an unloaded script no longer reacts (no call for the move before the marker)" \
   bash -c "! grep -q 'cursor 210 310' '$work/recorder.out'"
 kwin_call /Scripting org.kde.kwin.Scripting.unloadScript string:velmorix-marker >/dev/null
@@ -169,7 +169,7 @@ kwin_call /Scripting org.kde.kwin.Scripting.unloadScript string:velmorix-marker 
 # --- Modifier-only shortcuts ---
 # The session started with kwinrc's [ModifierOnlyShortcuts] Alt= naming the recorder.
 echo "key 56 down" >&$fake; echo "key 56 up" >&$fake
-check "a lone Alt press and release calls the kwinrc Alt= method" saw "$work/recorder.out" '^call /alt org.velmorix.Recorder altAlone$'
+check "a lone Alt press and release calls the kwinrc Alt= method" saw "$work/recorder.out" '^call /alt org.velmorix.Recorder altAlone \(\)$'
 for keys in "56 15" "56 42"; do # Alt+Tab, Alt+Shift
   set -- $keys
   echo "key $1 down" >&$fake; echo "key $2 down" >&$fake; echo "key $2 up" >&$fake; echo "key $1 up" >&$fake
@@ -181,19 +181,21 @@ check "Alt+Tab, Alt+Shift and Alt with a click call nothing (the next lone Alt m
   test "$(count "$work/recorder.out" '^call /alt ')" -eq 2
 check "the focused window still gets the Alt key itself" saw "$work/window.out" '^key 56 up$'
 # An entry added while KWin runs counts after org.kde.KWin.reconfigure (which acts 200 ms later).
-printf 'Control=org.velmorix.Recorder,/control,org.velmorix.Recorder,controlAlone\n' >>"$XDG_CONFIG_HOME/kwinrc"
+# (KWin rewrites kwinrc with groups in its own order, so the group header is repeated.)
+printf '\n[ModifierOnlyShortcuts]\nControl=org.velmorix.Recorder,/control,org.velmorix.Recorder,controlAlone\n' \
+  >>"$XDG_CONFIG_HOME/kwinrc"
 check "org.kde.KWin /KWin reconfigure is answered" kwin_call /KWin org.kde.KWin.reconfigure
 for i in $(seq 1 50); do
   echo "key 29 down" >&$fake; echo "key 29 up" >&$fake
   sleep 0.2
   grep -q controlAlone "$work/recorder.out" && break
 done
-check "after reconfigure, a lone Control calls the new Control= method" saw "$work/recorder.out" '^call /control org.velmorix.Recorder controlAlone$'
+check "after reconfigure, a lone Control calls the new Control= method" saw "$work/recorder.out" '^call /control org.velmorix.Recorder controlAlone \(\)$'
 "$tools/velmorix-dbus-recorder" org.kde.plasmashell >"$work/plasmashell.out" 2>&1 &
 saw "$work/plasmashell.out" '^ready ' >/dev/null
 echo "key 125 down" >&$fake; echo "key 125 up" >&$fake
 check "by default a lone Meta calls org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.activateLauncherMenu" \
-  saw "$work/plasmashell.out" '^call /PlasmaShell org.kde.PlasmaShell activateLauncherMenu$'
+  saw "$work/plasmashell.out" '^call /PlasmaShell org.kde.PlasmaShell activateLauncherMenu \(\)$'
 
 # --- Clipboard between XWayland and native Wayland clients ---
 echo "move 900 900" >&$fake; echo "button left click" >&$fake # the native window has the focus
