@@ -77,6 +77,15 @@ saw() {
   return 1
 }
 count() { grep -Ec -- "$2" "$1" 2>/dev/null || true; }
+# Retries a command (at most 20 s, so that a hang ends) until it succeeds.
+eventually() {
+  local i
+  for i in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 # The four bytes (hex, in memory order) of pixel x, y in a raw capture with the given stride.
 pixel() { od -An -tx1 -j $(($3 * $4 + $2 * 4)) -N4 "$1" | tr -d ' \n'; }
 kwin_call() { dbus-send --session --print-reply --dest=org.kde.KWin "$@"; }
@@ -113,6 +122,13 @@ check "the pipe carries the pixels as B G R A bytes (the window's 20c040 at 640,
 "$ss" area 10 20 300 200 --raw "$work/area.raw" >"$work/area.txt"
 check "CaptureArea(10, 20, 300, 200) answers 300x200 with stride 1200 and 240000 bytes" \
   bash -c "grep -qx 'width=300 (uint)' '$work/area.txt' && grep -qx 'height=200 (uint)' '$work/area.txt' && grep -qx 'stride=1200 (uint)' '$work/area.txt' && grep -qx 'bytes=240000' '$work/area.txt'"
+"$ss" active-screen --raw "$work/screen.raw" >"$work/screen.txt"
+check "CaptureActiveScreen answers screen=Virtual-0 and format 5 (QImage::Format_ARGB32, not premultiplied)" \
+  bash -c "grep -qx 'screen=Virtual-0 (QString)' '$work/screen.txt' && grep -qx 'format=5 (uint)' '$work/screen.txt' && grep -qx 'bytes=5242880' '$work/screen.txt'"
+check "CaptureActiveScreen's bytes are B G R A too (the window's 20c040 at 640,512)" \
+  test "$(pixel "$work/screen.raw" 640 512 5120)" = 40c020ff
+check "an empty area is refused with InvalidArea" \
+  bash -c "'$ss' area 0 0 0 5 | grep -qx 'error org.kde.KWin.ScreenShot2.Error.InvalidArea: Invalid area requested'"
 "$scratch/unlisted-screenshot2-call" workspace >"$work/refused.txt"
 status=$?
 check "a caller without X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 is refused with NoAuthorized" \
@@ -200,7 +216,8 @@ check "by default a lone Meta calls org.kde.plasmashell /PlasmaShell org.kde.Pla
 # --- Clipboard between XWayland and native Wayland clients ---
 echo "move 900 900" >&$fake; echo "button left click" >&$fake # the native window has the focus
 xclip -selection clipboard -t image/png -i "$picture" &
-check "an X11 client owns CLIPBOARD with image/png" bash -c "xclip -selection clipboard -t TARGETS -o | grep -qx image/png"
+check "an X11 client owns CLIPBOARD with image/png" \
+  eventually bash -c "xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png"
 sleep 1 # gives KWin the X11 selection event; the checks below must see nothing come of it
 echo mimes >&$window_commands
 check "with a native window focused, the X11 clipboard does not reach that window" \
