@@ -170,8 +170,8 @@ cleanup() {
   if [[ -n $session_pid ]]; then
     # A clean stop first: the session helper returns, KWin quits, dbus-run-session ends.
     timeout 5 bash -c 'echo stop >"$1"' _ "$dir/stop.fifo" 2>/dev/null || true
-    local waited
-    for waited in $(seq 1 40); do
+    local _
+    for _ in $(seq 1 40); do
       kill -0 "$session_pid" 2>/dev/null || break
       sleep 0.25
     done
