@@ -9,10 +9,14 @@
 #   velmorix-fake-input, velmorix-screenshot2-call, velmorix-dbus-recorder); without it they
 #   are built into a temporary folder first. Needs xclip and xlogo (x11-apps) for the
 #   clipboard part. Prints one PASS/FAIL line per check and "N passed, N failed"; exit code 0
-#   when all passed.
+#   when all passed, 77 when something the session needs is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Exit code 77 (skipped, for CTest's SKIP_RETURN_CODE) where the session cannot be had.
+for tool in kwin_wayland Xwayland dbus-run-session xclip xlogo dbus-send wl-paste; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see packages.txt)"; exit 77; }
+done
 tools=${1:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin-facts.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
@@ -27,9 +31,6 @@ fi
 tools=$(cd "$tools" && pwd)
 for tool in velmorix-test-window velmorix-fake-input velmorix-screenshot2-call velmorix-dbus-recorder; do
   [[ -x $tools/$tool ]] || { echo "kwin-facts: $tools/$tool is missing" >&2; exit 1; }
-done
-for tool in xclip xlogo dbus-send wl-paste; do
-  command -v "$tool" >/dev/null || { echo "kwin-facts: $tool is missing" >&2; exit 1; }
 done
 # A copy of the ScreenShot2 caller that no desktop entry names.
 cp "$tools/velmorix-screenshot2-call" "$scratch/unlisted-screenshot2-call"
