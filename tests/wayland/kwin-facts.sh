@@ -8,7 +8,7 @@
 #   TOOLS_DIR holds the tools built from tests/wayland (velmorix-test-window,
 #   velmorix-fake-input, velmorix-screenshot2-call, velmorix-dbus-recorder); without it they
 #   are built into a temporary folder first. Needs xclip and xlogo (x11-apps) for the
-#   clipboard part. Prints one PASS/FAIL line per check and "N passed, N failed"; exit code 0
+#   clipboard checks. Prints one PASS/FAIL line per check and "N passed, N failed"; exit code 0
 #   when all passed, 77 when something the session needs is missing.
 set -euo pipefail
 
@@ -112,7 +112,7 @@ check "Exec= with arguments counts by its first word" allowed fi-arguments
 check "a symbolic link to an authorised executable runs as that executable and is granted too" allowed fi-link
 
 # --- ScreenShot2 ---
-picture=$work/picture.png # a small PNG for the clipboard part
+picture=$work/picture.png # a small PNG for the clipboard checks
 "$ss" area 0 0 3 2 --png "$picture" >/dev/null
 check "ScreenShot2's Version property is 4" bash -c "[[ \$('$ss' version) == 'version 4' ]]"
 "$ss" workspace --raw "$work/workspace.raw" >"$work/workspace.txt"

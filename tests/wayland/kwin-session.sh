@@ -56,10 +56,10 @@ keep=0
 
 add_allowance() { # map-name EXE=IFACES
   local -n map=$1
-  local spec=$2 exe ifaces
-  [[ $spec == *=* ]] || die "expected EXE=INTERFACES, got: $spec"
-  exe=${spec%%=*}
-  ifaces=${spec#*=}
+  local given=$2 exe ifaces
+  [[ $given == *=* ]] || die "expected EXE=INTERFACES, got: $given"
+  exe=${given%%=*}
+  ifaces=${given#*=}
   [[ -x $exe ]] || die "not an executable: $exe"
   exe=$(readlink -f -- "$exe")
   [[ $exe != *[[:space:]\"\'\\]* ]] || die "executable path with blanks or quotes: $exe"
@@ -222,8 +222,8 @@ done
 cat >"$dir/session-helper.sh" <<'EOF'
 #!/bin/sh
 dir=$1
-env -0 >"$dir/work/.session.env.part"
-mv "$dir/work/.session.env.part" "$dir/work/.session.env"
+env -0 >"$dir/work/.session.env.tmp"
+mv "$dir/work/.session.env.tmp" "$dir/work/.session.env"
 exec 3<>"$dir/stop.fifo"
 read -r _ <&3
 exit 0
