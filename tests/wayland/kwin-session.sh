@@ -35,8 +35,9 @@
 #   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder
 #   (or a --prefix), and the ksycoca cache is built (kbuildsycoca5) before KWin starts. KWin
 #   notices an entry added later only after a moment: install before starting the session.
-# - Every process of the session carries VELMORIX_KWIN_SESSION in its environment; at the end
-#   each one still running is ended by its id, so nothing is left behind, daemons included.
+# - Every process of the session carries VELMORIX_KWIN_SESSION (a value of this run's own) in
+#   its environment; at the end each one still running is ended by its id, so nothing is left
+#   behind, daemons included. A watchdog does the same if this script is killed outright.
 set -euo pipefail
 
 die() {
@@ -101,29 +102,22 @@ done
 marker_name=VELMORIX_KWIN_SESSION
 marker="$$-$(date +%s%N)"
 
-# Ids of the processes (other than this script) whose environment carries the marker value $1
-# (or, with no argument, any marker of a harness that no longer runs).
+# Ids of the processes (other than this script) whose environment carries the marker value $1.
 marked_pids() {
-  local want=${1:-} environ pid value owner
+  local want=$1 environ pid value
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
     value=$( { tr '\0' '\n' <"$environ" | sed -n "s/^$marker_name=//p" | head -n1; } 2>/dev/null) || continue
-    [[ -n $value ]] || continue
-    if [[ -n $want ]]; then
-      [[ $value == "$want" ]] && echo "$pid"
-    else
-      owner=${value%%-*}
-      [[ -d /proc/$owner ]] || echo "$pid"
-    fi
+    [[ $value == "$want" ]] && echo "$pid"
   done
 }
 
-end_marked() { # marker value or empty for left-overs of dead harness runs
+end_marked() { # marker value
   local pids round
   for round in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    mapfile -t pids < <(marked_pids "${1:-}")
+    mapfile -t pids < <(marked_pids "$1")
     [[ ${#pids[@]} -gt 0 ]] || return 0
     if [[ $round -le 10 ]]; then
       kill -TERM "${pids[@]}" 2>/dev/null || true
@@ -132,15 +126,13 @@ end_marked() { # marker value or empty for left-overs of dead harness runs
     fi
     sleep 0.3
   done
-  mapfile -t pids < <(marked_pids "${1:-}")
+  mapfile -t pids < <(marked_pids "$1")
   if [[ ${#pids[@]} -gt 0 ]]; then
     echo "kwin-session: processes still running: ${pids[*]}" >&2
     return 1
   fi
 }
 
-# Left-overs of a harness run that was killed outright.
-end_marked "" || true
 
 # The user the session runs as.
 as_user=()
@@ -162,6 +154,17 @@ fi
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin.XXXXXX")
 chmod 755 "$dir"
+
+# A watchdog for the one case the traps cannot handle, this script killed outright (SIGKILL):
+# once the script is gone it ends the session's processes (this marker's only) and removes
+# the session's folder.
+(
+  trap '' INT HUP
+  while kill -0 "$$" 2>/dev/null; do sleep 1; done
+  end_marked "$marker"
+  [[ $keep -eq 1 ]] || rm -rf -- "$dir"
+) </dev/null >/dev/null 2>&1 &
+watchdog_pid=$!
 session_pid=""
 
 cleanup() {
@@ -179,6 +182,7 @@ cleanup() {
     wait "$session_pid" 2>/dev/null || true
   fi
   end_marked "$marker" || status=125
+  kill "$watchdog_pid" 2>/dev/null || true
   if [[ -n $log_copy && -f $dir/kwin.log ]]; then
     cp -- "$dir/kwin.log" "$log_copy" || true
   fi
