@@ -12,6 +12,8 @@
 # libx11-dev, libxext-dev, libxfixes-dev: the X11 services (the screen, the keyboard state,
 # the real cursor); libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to
 # the X server.
+# libwayland-dev: wayland-client and wayland-scanner, for the program's own connection to a
+# Wayland desktop's clipboard (data control), so that native applications paste its captures.
 # fonts-ipafont-gothic, fonts-ocr-b: the window's fonts (IPAPGothic for "ＭＳ Ｐゴシック", OCR B
 # for "OCRB").
 # xvfb, xdotool, imagemagick: the demo with no display: a private X server, the clicks and
@@ -35,11 +37,18 @@
 # (desktop-file-validate) and appstream (appstreamcli) check the Debian package, libglib2.0-bin's
 # gio starts its menu entry as a desktop does, file tells what a built file is, unzip opens the
 # Windows zip, liblnk-utils (lnkinfo) reads the installer's Start-menu shortcuts.
+# The KDE Plasma Wayland tests: kwin-wayland is the compositor, run headless (--virtual) with
+# xwayland; dbus-daemon gives the session its own bus (dbus-run-session), dbus-bin watches and
+# makes D-Bus calls; libkf5service-bin's kbuildsycoca5 builds the cache through which KWin reads
+# desktop entries (its grants); wayland-protocols (xdg-shell) and plasma-wayland-protocols
+# (KWin's fake input) for the test's own native window and input tool; wl-clipboard (wl-paste)
+# pastes as a native application; wayland-utils (wayland-info) and x11-utils (xprop) look at
+# the session from the shell.
 set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool imagemagick
 )
@@ -50,6 +59,8 @@ test_packages=(
   xserver-xephyr openbox
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
+  kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
+  wl-clipboard wayland-utils x11-utils
 )
 
 case "${1:-}" in
