@@ -5,7 +5,7 @@
 # The messages are read from the source, so that a new or changed message shows here: the
 # message constants of the program's folders (named k…Message, k…Warning, k…Question or
 # k…Guidance) and the functions named …_message, the errors of the backends written in
-# Japanese, and the Linux program's lines on the terminal ("velmorix: …"). The guide holds the
+# Japanese, and the Linux program's lines for the terminal (the texts that begin "velmorix: "). The guide holds the
 # beginning of each: its first line, or the first 20 characters of it, blanks left out; of a
 # terminal line the part before its first ";", "(" or quoted argument.
 #
@@ -40,16 +40,17 @@ perl -CSDA -Mutf8 -e '
     }
   }
   my %terminal;
-  for my $file (glob("$source/platform/qt/*.cpp"), glob("$source/platform/win32/*.cpp")) {
+  my @backend = (glob("$source/platform/win32/*.cpp"), split /\n/, `find "$source/platform/qt" -name "*.cpp"`);
+  for my $file (@backend) {
     my $code = slurp($file);
     while ($code =~ /("(?:[^"\\]|\\.)*\p{Han}(?:[^"\\]|\\.)*"|"(?:[^"\\]|\\.)*\p{Katakana}(?:[^"\\]|\\.)*")\s*\+\s*path/g) {
       $messages{literal_text($1)} = "backend error: $file";
     }
-    while ($code =~ /fprintf\(stderr,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)/g) {
+    # A line for the terminal begins with the program'"'"'s name.
+    while ($code =~ /((?:"velmorix: (?:[^"\\]|\\.)*"\s*)(?:"(?:[^"\\]|\\.)*"\s*)*)/g) {
       my $line = literal_text($1);
-      next unless $line =~ /^velmorix: /;
       $line =~ s/\s*[;("%].*//s;
-      $terminal{$line} = $file;
+      $terminal{$line} = $file unless $line eq "velmorix:";
     }
   }
   die "no messages found in the source\n" if keys(%messages) < 10 or keys(%terminal) < 2;
