@@ -1,6 +1,7 @@
 #include "window/Unit1.h"
 
 #include "calibration/DisplayScale.h"
+#include "capture/Tick.h"
 #include "calibration/Workarounds.h"
 #include "cursors/CursorChoice.h"
 #include "cursors/CursorColor.h"
@@ -26,6 +27,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   BitBtn1->SetCaption("← 初めに\nチェック！\n-------");
   BitBtn2->SetCaption(" Minimize\n(resizable)");
   SetTopmost();
+  Application->desktop().on_pushed_trigger(note_pushed_trigger);
 
   if (scale_restored == 0) {
     restore_display_scale();

@@ -105,10 +105,20 @@ TPoint pointer_in_screenshot() {
   return {cursor_x - corner.x, cursor_y - corner.y};
 }
 
+// Print-screen: the desktop's picture of the whole screen goes onto the clipboard, as
+// Windows' print-screen key puts it there; the steps after the wait read it from there.
+ScreenGrab print_screen(Desktop& desktop) {
+  const ScreenGrab grab = desktop.grab_screen(screenshot());
+  if (grab.grabbed) desktop.set_clipboard_picture(screenshot());
+  return grab;
+}
+
 // Loads the screen picture, draws the cursor, saves both files and stores the result on
-// the clipboard. Stops at the first step that fails and tells what failed.
-std::optional<std::string> composite_and_save(CaptureKind kind) {
+// the clipboard. Stops at the first step that fails and tells what failed. A grab that failed
+// saves nothing: no empty or stale picture becomes a screenshot.
+std::optional<std::string> composite_and_save(CaptureKind kind, const ScreenGrab& grab) {
   Desktop& desktop = Application->desktop();
+  if (!grab.grabbed) return grab.failure.empty() ? std::string(kNoScreenPictureMessage) : grab.failure;
   // Read into the picture Image1 already holds: its memory serves capture after capture.
   if (!desktop.clipboard_picture(screenshot())) return kNoScreenPictureMessage;
   // Image1 draws its picture keyed, also a picture that came from the clipboard.
@@ -141,13 +151,13 @@ void run_capture(CaptureKind kind) {
     Form1->SetVisible(false);  // not in the screenshot
     if (ime_delay_on == 1) desktop.sleep(kImeIndicatorWait);
     desktop.sleep(kWindowGoneWait);
-    desktop.print_screen();
+    const ScreenGrab grab = print_screen(desktop);
     desktop.sleep(kScreenPictureWait);
     // Nested ticks refresh the pointer position here; the busy flag keeps them from starting
     // a capture.
     Application->ProcessMessages();
 
-    if (const std::optional<std::string> failure = composite_and_save(kind)) {
+    if (const std::optional<std::string> failure = composite_and_save(kind, grab)) {
       capture.show_window();
       // Told while the busy flag is still 1: with [Alt] still held, a tick inside the box
       // would otherwise start the next capture at once, and fail the same way.

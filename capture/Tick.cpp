@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "capture/Tick.h"
+
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
 #include "cursors/AlternateCursors.h"
@@ -24,11 +26,21 @@ const char* const kDayNames[8] = {"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", 
 
 const char* const kSwatchText = "■■■■■■■\n";
 
+// Takes the pushed trigger, if one came: it counts at this tick only, whatever the tick does.
+bool take_pushed_trigger() {
+  const bool pushed = trigger_pushed == 1;
+  trigger_pushed = 0;
+  return pushed;
+}
+
 // [Alt] held with another key is another program's shortcut (Alt+Tab, Alt+Shift, AltGr, which
 // is Ctrl+Alt): it starts nothing here, and that hold of [Alt] stays the other program's until
 // [Alt] is let go, also when the other key was let go first (Alt+Tab's list stays open while
-// [Alt] is held).
-bool alt_held_alone(Desktop& desktop) {
+// [Alt] is held). A trigger that the desktop pushed counts as [Alt] held alone; a desktop that
+// cannot tell which keys are down is not asked.
+bool alt_held_alone(Desktop& desktop, bool pushed) {
+  if (pushed) return true;
+  if (!desktop.capabilities().polled_keys) return false;
   const HeldKeys keys = desktop.held_keys();
   if (!keys.alt)
     alt_hold_is_shortcut = 0;
@@ -55,9 +67,9 @@ void show_tick_message(const char* text) {
 // The [Alt] trigger of one kind of capture: when the mode is this kind's, no capture of this
 // kind runs and [Alt] is held alone, it starts one, or tells why not (a dialog is open; for
 // the alternate kind, no cursor is chosen). False when the tick ends with that message.
-bool trigger_capture(Desktop& desktop, CaptureKind kind) {
+bool trigger_capture(Desktop& desktop, CaptureKind kind, bool pushed) {
   const int mode = kind == CaptureKind::Original ? 1 : 0;
-  if (busy_flag(kind) != 0 || original_mode != mode || !alt_held_alone(desktop)) return true;
+  if (busy_flag(kind) != 0 || original_mode != mode || !alt_held_alone(desktop, pushed)) return true;
   if (dialog_open == 1) {
     show_tick_message(kDialogOpenMessage);
     return false;
@@ -94,6 +106,8 @@ void blink(TImage& lamp) { lamp.SetVisible(tick_count % 2 == 0); }
 
 }  // namespace
 
+void note_pushed_trigger() { trigger_pushed = 1; }
+
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
   Desktop& desktop = Application->desktop();
 
@@ -118,13 +132,18 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   cursor_x = int(std::trunc(pointer.x * scale_factor));
   cursor_y = int(std::trunc(pointer.y * scale_factor));
 
-  // Outside the screen the read gives CLR_INVALID, whose three low bytes read as white.
-  const TColor under_pointer = desktop.screen_pixel(cursor_x, cursor_y);
-  pixel_r = GetRValue(under_pointer);
-  pixel_g = GetGValue(under_pointer);
-  pixel_b = GetBValue(under_pointer);
+  // A desktop that does not let the program read the screen is not asked: the swatch keeps the
+  // colour read last (none: black, unseen on the black window), the preview its colours.
+  const bool screen_readable = desktop.capabilities().screen_reads;
+  if (screen_readable) {
+    // Outside the screen the read gives CLR_INVALID, whose three low bytes read as white.
+    const TColor under_pointer = desktop.screen_pixel(cursor_x, cursor_y);
+    pixel_r = GetRValue(under_pointer);
+    pixel_g = GetGValue(under_pointer);
+    pixel_b = GetBValue(under_pointer);
+  }
 
-  if (comp15_enabled == 1) compute_complementary_preview();
+  if (comp15_enabled == 1 && screen_readable) compute_complementary_preview();
 
   // Text and background in the same colour: a solid block of the colour under the pointer.
   const TColor swatch = TColor(pixel_r + 256 * pixel_g + 65536 * pixel_b);
@@ -137,8 +156,9 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   paint_complementary_preview();
 
   // Original first; original_mode lets at most one of the two run.
-  if (!trigger_capture(desktop, CaptureKind::Original)) return;
-  trigger_capture(desktop, CaptureKind::Alternate);
+  const bool pushed = take_pushed_trigger();
+  if (!trigger_capture(desktop, CaptureKind::Original, pushed)) return;
+  trigger_capture(desktop, CaptureKind::Alternate, pushed);
 }
 
 void TForm1::Label24Click(TObject* /*Sender*/) { show_seconds = show_seconds == 1 ? 0 : 1; }

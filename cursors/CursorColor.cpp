@@ -23,7 +23,20 @@ const char* const kBlueFile = "image2_Hex_B_sw_0574_0207.bin";
 // Black is the key colour of every cursor picture, so a cursor is never painted in it.
 constexpr TColor kNearBlack = 0x00000001;
 
-TColor current_color() { return Form1->ColorDialog1->Color; }
+// The colour the outlines and the memo arrow are drawn in: the dialog's colour, which is
+// never black once a colour has been chosen or restored. Before that, at the first start, the
+// dialog still holds black; the pictures are then drawn in the near-black that the dialog
+// stores for black, so that they show.
+TColor current_color() {
+  const TColor color = Form1->ColorDialog1->Color;
+  return color == clBlack ? kNearBlack : color;
+}
+
+void paint_outline_pictures() {
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.look == CursorLook::Outline)
+      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
+}
 
 // A colour component as its file holds it: converted like strtol with base 16, low 8 bits.
 int read_component(const char* name) {
@@ -44,8 +57,8 @@ void paint_cursor_pictures(TColor old_color) {
         for (int x = 0; x < bitmap.Width(); ++x)
           if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
     }
-    if (cursor.look == CursorLook::Outline) paint_mask(image.Bitmap(), cursor_mask(*cursor.mask), current_color());
   }
+  paint_outline_pictures();
 }
 
 void draw_memo_arrow() {
@@ -55,7 +68,18 @@ void draw_memo_arrow() {
 }
 
 void restore_cursor_color() {
-  if (!FileExists(kRedFile) || !FileExists(kGreenFile) || !FileExists(kBlueFile)) return;
+  if (!FileExists(kRedFile) || !FileExists(kGreenFile) || !FileExists(kBlueFile)) {
+    // The first start, or a colour file missing: no colour has been chosen. The colour dialog
+    // opens with black, the fill pictures stay white and no colour file is written. A mend:
+    // the outlines and the memo arrow used to stay black, the key colour of every cursor
+    // picture, so a chosen tra_* cursor drew nothing into the screenshot and the memo owl came
+    // without its arrow. They are drawn in near-black now, as the dialog stores black, and show
+    // black. With colour files nothing changes.
+    paint_outline_pictures();
+    Form1->Image16->SetVisible(false);
+    draw_memo_arrow();
+    return;
+  }
   TColor color = RGB(read_component(kRedFile), read_component(kGreenFile), read_component(kBlueFile));
   // The program never writes black; files that say so are read as the near-black that the
   // colour dialog stores, or the next colour choice would recolour the pictures' background.

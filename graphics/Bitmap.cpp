@@ -8,6 +8,7 @@ TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  if (width == width_ && height == height_) return;  // every pixel kept, the storage too
   std::vector<std::uint32_t> resized(std::size_t(width) * std::size_t(height), pixel_from_color(clBlack));
   const int keep_width = std::min(width, width_);
   for (int y = 0; y < std::min(height, height_); ++y)

@@ -1,31 +1,76 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Velmorix needs to build, run and test, when missing.
+# Installs the Debian packages of one set, when missing:
+#
+#   install-dependencies.sh run     what building and running the Linux program needs, and what
+#                                   the run command's demo on a private virtual screen uses
+#   install-dependencies.sh test    the run set and everything the tests need: the Windows
+#                                   program, the release files and their checks
+#
+# The run set:
+# build-essential, cmake, ninja-build, pkg-config: the build (CMake presets with Ninja).
+# qt6-base-dev, libgl-dev: the Linux program's window on Qt 6 (Qt's CMake files ask for GL).
+# libx11-dev, libxext-dev, libxfixes-dev: the X11 services (the screen, the keyboard state,
+# the real cursor); libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to
+# the X server.
+# libwayland-dev: wayland-client and wayland-scanner, for the program's own connection to a
+# Wayland desktop's clipboard (data control), so that native applications paste its captures.
+# fonts-ipafont-gothic, fonts-ocr-b: the window's fonts (IPAPGothic for "ＭＳ Ｐゴシック", OCR B
+# for "OCRB").
+# xvfb, xdotool, imagemagick: the demo with no display: a private X server, the clicks and
+# [Alt], the background picture and the picture of the screen.
+#
+# The test set adds:
+# libgtest-dev, libbenchmark-dev: the behaviour tests and the benchmarks.
+# xclip: the end-to-end tests read the clipboard; x11-xserver-utils' xrandr grows Xephyr's
+# screen; x11-apps (xwd, xmag): to look at a test's screen by hand; scrot: what the X11
+# benchmark (bench/x11_pipeline.sh) measures a capture against.
 # xserver-xephyr: an X server whose screen can grow (Xvfb's cannot), for the end-to-end test
 # of a screen that changes size.
+# openbox: a real window manager for the end-to-end test of a capture on a desktop as users
+# have it (frames, placement, focus, stacking).
 # The Windows program: g++-mingw-w64-x86-64 builds Velmorix.exe, googletest gives the sources
 # its tests are built from, wine and wine64 run them, fonts-wine has Wine's own fonts (the
 # title bar's buttons).
-# libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to the X server.
-# openbox: a real window manager for the end-to-end test of a capture on a desktop as users
-# have it (frames, placement, focus, stacking).
 # The release files (`--target package`) and their tests: dpkg-dev's dpkg-shlibdeps finds the
 # Debian package's dependencies, nsis's makensis builds the Windows installer, cmark-gfm turns
 # the Japanese guide into the HTML page the packages carry; lintian, desktop-file-utils
 # (desktop-file-validate) and appstream (appstreamcli) check the Debian package, libglib2.0-bin's
 # gio starts its menu entry as a desktop does, file tells what a built file is, unzip opens the
-# Windows zip, liblnk-utils (lnkinfo) reads the installer's Start-menu shortcut.
+# Windows zip, liblnk-utils (lnkinfo) reads the installer's Start-menu shortcuts.
+# The KDE Plasma Wayland tests: kwin-wayland is the compositor, run headless (--virtual) with
+# xwayland; dbus-daemon gives the session its own bus (dbus-run-session), dbus-bin watches and
+# makes D-Bus calls; libkf5service-bin's kbuildsycoca5 builds the cache through which KWin reads
+# desktop entries (its grants); wayland-protocols (xdg-shell) and plasma-wayland-protocols
+# (KWin's fake input) for the test's own native window and input tool; wl-clipboard (wl-paste)
+# pastes as a native application; wayland-utils (wayland-info) and x11-utils (xprop) look at
+# the session from the shell.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev
-  libgtest-dev libbenchmark-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev
   fonts-ipafont-gothic fonts-ocr-b
-  xvfb xdotool xclip x11-apps x11-xserver-utils imagemagick scrot
+  xvfb xdotool imagemagick
+)
+test_packages=(
+  "${run_packages[@]}"
+  libgtest-dev libbenchmark-dev
+  xclip x11-apps x11-xserver-utils scrot
   xserver-xephyr openbox
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
+  kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
+  wl-clipboard wayland-utils x11-utils
 )
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

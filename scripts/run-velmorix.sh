@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmorix and starts it.
+# Installs what is missing, builds Velmorix and starts it. It installs only what building and
+# running the Linux program needs, and builds only the program (preset `program`, in
+# build/program); the tests and their tools are the test command's (scripts/test-velmorix.sh).
 #
 # On an X display (DISPLAY is set) it starts the program there, in the working directory
 # ~/Velmorix: the screenshots and the settings files go there.
@@ -10,11 +12,11 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 
-"$repo/scripts/install-dependencies.sh"
+"$repo/scripts/install-dependencies.sh" run
 cd "$repo"
-cmake --preset default >/dev/null
-cmake --build --preset default --target velmorix
-program="$repo/build/default/platform/qt/velmorix"
+cmake --preset program >/dev/null
+cmake --build --preset program
+program="$repo/build/program/platform/qt/velmorix"
 
 if [ -n "${DISPLAY:-}" ]; then
   mkdir -p "$HOME/Velmorix"

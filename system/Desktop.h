@@ -31,6 +31,25 @@ struct LocalDateTime {
   int day_of_week;  // 1 = Sunday .. 7 = Saturday
 };
 
+// What a desktop can do that not every desktop can. The program asks before it relies on one;
+// a desktop never pretends with an answer that means nothing.
+struct DesktopCapabilities {
+  // held_keys() tells at each tick which keys are down. Where it cannot (a Wayland desktop does
+  // not show other applications' keys), the desktop pushes a trigger instead.
+  bool polled_keys = true;
+  // screen_pixel() and screen_block() read the screen: the swatch and the preview show the
+  // colours under the pointer.
+  bool screen_reads = true;
+};
+
+// The outcome of a grab of the whole screen.
+struct ScreenGrab {
+  bool grabbed = false;
+  // When nothing was grabbed: what failed and what the user can do, as the user reads it; empty
+  // when the desktop has nothing to add to the program's own message.
+  std::string failure;
+};
+
 enum class BoxKind { Plain, Warning, Error, Information, Confirmation };
 
 // One modal message box as the framework asks for it.
@@ -101,6 +120,13 @@ class Desktop {
   virtual void request_quit() = 0;             // the loops end once control is back in them
   virtual bool quit_requested() const = 0;
 
+  virtual DesktopCapabilities capabilities() const = 0;
+
+  // A trigger that the desktop pushes instead of answering a poll: a lone [Alt] let go, a key
+  // that the user bound to a capture in the desktop's settings, `velmorix --capture`. The
+  // backend calls `handler` from its event loop, once for each.
+  virtual void on_pushed_trigger(std::function<void()> handler) = 0;
+
   // Pointer, keyboard and screen. The pointer comes in the coordinates the system reports to
   // the program (scaled on a scaled display: the program corrects it by its calibration); the
   // screen is read in physical pixels.
@@ -117,11 +143,12 @@ class Desktop {
   // screen reads: (0, 0) on one monitor, negative when a monitor stands left of or above the
   // main one (the picture then holds the whole virtual screen).
   virtual TPoint screen_origin() = 0;
-  // Print-screen: a picture of the whole screen in physical pixels goes onto the clipboard, as
-  // Windows' print-screen key would put it there. The backend takes the picture itself; no
-  // key is pressed (a pressed key may open another screenshot tool, or, with [Alt] held, copy
-  // only the active window).
-  virtual void print_screen() = 0;
+  // A picture of the whole screen in physical pixels, its top-left corner at screen_origin(),
+  // into `screen`, which takes its size (its storage is reused when the size is unchanged) at
+  // a depth of 32 bits; nothing else of `screen` changes. The backend takes the picture itself:
+  // no key is pressed (a pressed key may open another screenshot tool, or, with [Alt] held,
+  // copy only the active window). When nothing was grabbed, `screen` may hold anything.
+  virtual ScreenGrab grab_screen(TBitmap& screen) = 0;
   // The current cursor's picture, drawn with its top-left corner at (0, 0); none when hidden.
   virtual std::optional<TIcon> current_cursor() = 0;
 

@@ -20,6 +20,8 @@
   X(std::int32_t, dialog_open, 0)                                                     \
   /* 1 while the [Alt] held down is part of another program's shortcut */            \
   X(std::int32_t, alt_hold_is_shortcut, 0)                                            \
+  /* 1 from a trigger the desktop pushed until the next tick takes it */              \
+  X(std::int32_t, trigger_pushed, 0)                                                  \
   /* cursor choice: at most one is 1; all 0 means no alternate cursor is chosen */    \
   X(std::int32_t, choice_color_15, 0)                                                 \
   X(std::int32_t, choice_color_20, 0)                                                 \

@@ -1,11 +1,9 @@
 #include "platform/qt/QtDesktop.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -14,17 +12,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/qt/QtConnection.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/QtWindow.h"
@@ -57,60 +51,19 @@ QMessageBox::Icon icon_of(BoxKind kind) {
 
 QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// Qt gives positions in its own scaled coordinates when a screen's device pixel ratio is not 1
-// (QT_SCALE_FACTOR, Xft.dpi).
-bool qt_scales_a_screen() {
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->devicePixelRatio() != 1.0) return true;
-  return false;
-}
-
 }  // namespace
 
-QtDesktop::QtDesktop() {
+QtDesktop::QtDesktop(X11Display& x11, std::unique_ptr<SessionSource> source)
+    : x11_(x11), source_(std::move(source)) {
   clock_.start();
-  follow_screen_size();
-  // A second after the start the window is up; a capture that comes earlier makes its
-  // memory itself.
-  QTimer::singleShot(1000, &screen_watch_, [this] { prepare_first_capture(); });
-}
-
-// Fresh memory costs tens of microseconds a page on a virtual machine: made ready while the
-// program waits, the first [Alt] does not pay for it. It is what every capture keeps anyway.
-void QtDesktop::prepare_first_capture() {
-  const TPoint size = x11_.screen_size();
-  x11_.prepare_grab();
-  pictures_.prepare(size.x, size.y);
-}
-
-void QtDesktop::follow_screen_size() {
-  // X11Display reads the root window's size anew; the swatch then reads the new area at once.
-  const auto refresh = [this] { x11_.screen_size(); };
-  const auto watch = [this, refresh](QScreen* screen) {
-    QObject::connect(screen, &QScreen::geometryChanged, &screen_watch_, refresh);
-  };
-  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
-  QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &screen_watch_, [watch, refresh](QScreen* screen) {
-    watch(screen);
-    refresh();
-  });
-  QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &screen_watch_, refresh);
+  source_->on_trigger([this] { push_trigger(); });
 }
 
 QtDesktop::~QtDesktop() = default;
 
-namespace {
-
-// X grants the clipboard to the claim with the latest time, and Qt stamps its claim with the
-// time of the last X event it has seen: after a blocking wait that time is old, and a claim
-// another program made meanwhile (a clipboard manager refilling the emptied clipboard) would
-// win. Handling the pending X events brings Qt's time up to date. No tick and no click runs
-// here: timers and user input stay queued, as during any wait.
-void catch_up_with_the_x_server() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+void QtDesktop::push_trigger() {
+  if (pushed_trigger_) pushed_trigger_();
 }
-
-}  // namespace
 
 void QtDesktop::after_event() {
   if (window_) window_->refresh();
@@ -141,6 +94,7 @@ int QtDesktop::start_timer(int interval_ms, std::function<void()> on_tick) {
     // Qt does not deliver a timer again while its previous timeout is still being handled;
     // restarting gives it a fresh registration, so a nested loop inside this tick gets ticks.
     raw->start();
+    source_->new_tick();
     on_tick();
     after_event();
   });
@@ -167,52 +121,6 @@ void QtDesktop::process_pending_events() { QCoreApplication::processEvents(); }
 void QtDesktop::request_quit() {
   quit_ = true;
   QCoreApplication::exit(0);
-}
-
-TPoint QtDesktop::cursor_position() {
-  // Asked on the program's own connection, the keyboard with it, rather than through Qt,
-  // whose reply reaches this thread by way of its event thread: fewer wake-ups at each tick.
-  // Where Qt scales a screen, only Qt's answer is in the coordinates the program works in.
-  const std::optional<TPoint> physical = x11_.pointer();
-  if (physical && !qt_scales_a_screen()) return *physical;
-  const QPoint position = QCursor::pos();
-  return {position.x(), position.y()};
-}
-
-void QtDesktop::print_screen() {
-  // The window was hidden through Qt's own connection: make sure the server has unmapped it
-  // before this connection reads the screen.
-  flush_qt_connection();
-  x11_.sync();
-  const TPoint size = x11_.screen_size();
-  QImage screen = pictures_.take(size.x, size.y);
-  if (screen.isNull()) return;  // no memory for it: the capture reports that no picture came
-  // A recycled buffer still holds an earlier screen: without a fresh grab nothing is stored.
-  if (!x11_.grab_screen(reinterpret_cast<std::uint32_t*>(screen.bits()), int(screen.bytesPerLine() / 4))) return;
-  catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(screen);
-}
-
-void QtDesktop::empty_clipboard() {
-  // Gives up the selection; the print-screen's picture claims it again with a fresh time.
-  QGuiApplication::clipboard()->clear();
-}
-
-bool QtDesktop::clipboard_picture(TBitmap& picture) {
-  // While this program owns the clipboard, this is the picture it stored, shared, not copied.
-  const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return false;
-  copy_into(image, picture);
-  return true;
-}
-
-bool QtDesktop::set_clipboard_picture(const TBitmap& picture) {
-  QImage image = pictures_.take(picture.Width(), picture.Height());
-  if (!picture.Empty() && image.isNull()) return false;  // no memory for it
-  copy_into(picture, image);
-  catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(image);
-  return QGuiApplication::clipboard()->ownsClipboard();
 }
 
 QWidget* QtDesktop::dialog_parent() const {

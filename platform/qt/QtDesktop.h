@@ -1,4 +1,6 @@
-// QtDesktop: the program's desktop on Linux X11, built on Qt 6 Widgets plus Xlib/XFixes.
+// QtDesktop: the program's desktop on Linux, built on Qt 6 Widgets; the window is an X11
+// window (through XWayland in a Wayland session), and the screen, the pointer, the trigger and
+// the clipboard come from the session's source (SessionSource.h): the X server, or KWin.
 //
 // Checklist of what it implements, in the order of system/Desktop.h:
 //  - clock and waits: local time from Qt, a monotonic clock; sleep blocks the thread (no
@@ -8,24 +10,14 @@
 //    events); ticks coalesce naturally: after a blocking sleep at most one timeout is
 //    pending; QApplication::exec, processEvents, quit once control is back in the loop; the
 //    window is repainted after every dispatched event;
-//  - pointer: in Qt's logical coordinates (the program applies its own scale calibration),
-//    asked on the own X connection, from Qt itself only where Qt scales a screen;
-//  - held keys: the global keyboard state (QueryKeymap, asked with the pointer), whichever
-//    window has the focus: [Alt] and whether any other key is down;
+//  - capabilities: the source's;
+//  - pushed triggers: the source's (a lone [Alt] on KDE Plasma Wayland) and `velmorix
+//    --capture`, over the program's D-Bus name, in every session;
+//  - pointer, held keys, screen reads, the grab, the current cursor: the source's;
 //  - the claimed [Alt] press: not claimed (a key sent to the other application would need
-//    the XTEST extension);
-//  - screen reads from the root window in physical pixels, one pixel or one block per
-//    request; CLR_INVALID off the screen; a screen that changes size (xrandr, a monitor
-//    plugged in) is read at its new size at once;
-//  - screen origin: (0, 0), the X screen being one picture however many monitors show it;
-//  - print-screen: the hidden window is really unmapped first, then the root window is
-//    grabbed (through a shared-memory segment kept from grab to grab) and put on the
-//    clipboard as an image, as Windows does on that key;
-//  - current cursor: from XFixes, alpha straightened;
-//  - clipboard through QClipboard (other programs can paste while this one runs); its
-//    pictures live in buffers of a pool that they return to when the clipboard lets them
-//    go, and a picture read from it goes into the caller's bitmap: capture after capture
-//    touches no fresh memory;
+//    the XTEST extension; on Wayland the trigger comes at the release);
+//  - screen origin: (0, 0), the screen being one picture however many monitors show it;
+//  - clipboard: the source's; opening always succeeds and closing has nothing to release;
 //  - boxes and dialogs: modal message boxes, the colour dialog and the .ico file dialog,
 //    above the window while it is shown;
 //  - icon files: .ico files through QImageReader, the largest picture;
@@ -42,9 +34,9 @@
 #include <memory>
 #include <vector>
 
-#include "system/Desktop.h"
-#include "platform/qt/QtImages.h"
+#include "platform/qt/SessionSource.h"
 #include "platform/qt/X11Display.h"
+#include "system/Desktop.h"
 
 class QTimer;
 class QWidget;
@@ -52,14 +44,16 @@ class QtWindow;
 
 class QtDesktop : public Desktop {
  public:
-  // Needs a QApplication on the xcb platform.
-  QtDesktop();
+  // Needs a QApplication on the xcb platform; `x11` is the connection the window's checks use,
+  // `source` where the screen, the pointer, the trigger and the clipboard come from.
+  QtDesktop(X11Display& x11, std::unique_ptr<SessionSource> source);
   ~QtDesktop() override;
 
   // Repaints the window: the pictures change through canvases that send no notice.
   void after_event();
   QtWindow* window() const { return window_; }
-  X11Display& x11() { return x11_; }
+  // A trigger pushed from outside the source (`velmorix --capture`).
+  void push_trigger();
 
   LocalDateTime local_time() override;
   std::int64_t milliseconds() override;
@@ -72,24 +66,27 @@ class QtDesktop : public Desktop {
   void request_quit() override;
   bool quit_requested() const override { return quit_; }
 
-  TPoint cursor_position() override;
-  HeldKeys held_keys() override { return x11_.held_keys(); }
-  void claim_alt_press() override {}
-  TColor screen_pixel(int x, int y) override { return x11_.pixel(x, y); }
-  void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
-    x11_.block(x, y, width, height, colors);
-  }
-  // The X screen is one picture that begins at (0, 0), however many monitors show it.
-  TPoint screen_origin() override { return {0, 0}; }
-  void print_screen() override;
-  std::optional<TIcon> current_cursor() override { return x11_.cursor_image(); }
+  DesktopCapabilities capabilities() const override { return source_->capabilities(); }
+  void on_pushed_trigger(std::function<void()> handler) override { pushed_trigger_ = std::move(handler); }
 
-  // X11 has no clipboard lock: opening always succeeds and closing has nothing to release.
+  TPoint cursor_position() override { return source_->pointer(); }
+  HeldKeys held_keys() override { return source_->held_keys(); }
+  void claim_alt_press() override {}
+  TColor screen_pixel(int x, int y) override { return source_->pixel(x, y); }
+  void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
+    source_->block(x, y, width, height, colors);
+  }
+  // The screen is one picture that begins at (0, 0), however many monitors show it.
+  TPoint screen_origin() override { return {0, 0}; }
+  ScreenGrab grab_screen(TBitmap& screen) override { return source_->grab_screen(screen); }
+  std::optional<TIcon> current_cursor() override { return source_->cursor_picture(); }
+
+  // No clipboard lock here: opening always succeeds and closing has nothing to release.
   bool open_clipboard() override { return true; }
-  void empty_clipboard() override;
+  void empty_clipboard() override { source_->empty_clipboard(); }
   void close_clipboard() override {}
-  bool clipboard_picture(TBitmap& picture) override;
-  bool set_clipboard_picture(const TBitmap& picture) override;
+  bool clipboard_picture(TBitmap& picture) override { return source_->clipboard_picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture) override { return source_->set_clipboard_picture(picture); }
 
   int show_message_box(const MessageBoxRequest& request) override;
   std::optional<TColor> choose_color(TColor initial) override;
@@ -107,18 +104,11 @@ class QtDesktop : public Desktop {
   // The window that modal boxes belong to, so that they stay above it; none while hidden.
   QWidget* dialog_parent() const;
 
-  // Keeps the screen size that pixel reads check against up to date.
-  void follow_screen_size();
-  // The shared memory of the grab and the clipboard's two pictures, made ready once the window
-  // is up.
-  void prepare_first_capture();
-
-  X11Display x11_;
-  // The clipboard's pictures: the screen of a print-screen, then the composited result.
-  PicturePool pictures_;
-  QObject screen_watch_;  // the connections to the screens' signals and the preparation end with it
+  X11Display& x11_;
+  std::unique_ptr<SessionSource> source_;
   QElapsedTimer clock_;
   std::vector<std::unique_ptr<QTimer>> timers_;
   bool quit_ = false;
   QtWindow* window_ = nullptr;
+  std::function<void()> pushed_trigger_;
 };

@@ -1,9 +1,17 @@
 // Velmorix on Linux: the X11 desktop on Qt 6, then the program's own entry point.
 #include <QApplication>
+#include <QDBusConnection>
+#include <QMessageBox>
+#include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "app/Project1.h"
@@ -11,33 +19,97 @@
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtProcess.h"
+#include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
+#include "platform/qt/trigger/CaptureService.h"
 
 namespace {
 
-// --version and --help answer on standard output and end the program; with no arguments it
-// starts. Gives the exit status when the program is not to start.
-std::optional<int> answer_command_line(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
+const char* const kUsage =
+    "Usage: velmorix [--from-menu | --capture | --version | --help]: full-screen screenshots with a big, clear "
+    "mouse pointer; hold Alt while the green lamp blinks (files go to the current folder; with --from-menu to "
+    "~/Velmorix); --capture asks the running Velmorix to capture now, as if Alt were held.\n";
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action { Start, Capture, Answered } action = Action::Start;
+  bool in_menu_folder = false;  // --from-menu: work in ~/Velmorix
+  int status = 0;               // for Answered
+};
+
+CommandLine read_command_line(int argc, char** argv) {
+  if (argc < 2) return {};
   const std::string first = argv[1];
   if (argc == 2 && first == "--version") {
     std::printf("velmorix %s\n", VELMORIX_VERSION);
-    return 0;
+    return {CommandLine::Action::Answered, false, 0};
   }
   if (argc == 2 && first == "--help") {
-    std::printf("Usage: velmorix [--version | --help]: full-screen screenshots with a big, clear mouse pointer; "
-                "hold Alt while the green lamp blinks (files go to the current folder).\n");
-    return 0;
+    std::printf("%s", kUsage);
+    return {CommandLine::Action::Answered, false, 0};
   }
-  const char* unknown = first == "--version" || first == "--help" ? argv[2] : argv[1];
-  std::fprintf(stderr, "velmorix: unknown argument \"%s\"; velmorix takes only --version or --help.\n", unknown);
-  return 2;
+  if (argc == 2 && first == "--from-menu") return {CommandLine::Action::Start, true, 0};
+  if (argc == 2 && first == "--capture") return {CommandLine::Action::Capture, false, 0};
+  const bool known = first == "--version" || first == "--help" || first == "--from-menu" || first == "--capture";
+  std::fprintf(stderr,
+               "velmorix: unknown argument \"%s\"; velmorix takes one of --from-menu, --capture, "
+               "--version or --help.\n",
+               known ? argv[2] : argv[1]);
+  return {CommandLine::Action::Answered, false, 2};
+}
+
+// Started from the desktop's menu, the program saves its screenshots and settings in
+// ~/Velmorix, made on the first start. The menu entry names the program itself, so that the
+// desktop knows it (KWin grants the screenshot to the program its entry names).
+bool enter_menu_folder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    std::fprintf(stderr, "velmorix: HOME is not set; cannot find the folder ~/Velmorix.\n");
+    return false;
+  }
+  const std::string folder = std::string(home) + "/Velmorix";
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "velmorix: cannot make the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "velmorix: cannot work in %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// `velmorix --capture`: the running Velmorix captures at its next tick, as if [Alt] were held
+// alone (a key bound to this command in the desktop's settings is a trigger on any desktop).
+int request_capture_of_running_program(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  std::string message;
+  const int status = request_capture(message);
+  if (status != 0) std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
+
+// What the program could not get from the desktop, said once: on standard error, and in a box
+// beside the window once it is up (a box that waits for no answer: the program runs on).
+void tell_start_up_notice(const std::string& notice) {
+  if (notice.empty()) return;
+  std::fprintf(stderr, "velmorix: %s\n", notice.c_str());
+  QTimer::singleShot(1500, [notice] {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Velmorix.exe"),
+                                QString::fromStdString(notice));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
+  const CommandLine command = read_command_line(argc, argv);
+  if (command.action == CommandLine::Action::Answered) return command.status;
+  if (command.action == CommandLine::Action::Capture) return request_capture_of_running_program(argc, argv);
+  if (command.in_menu_folder && !enter_menu_folder()) return 1;
   configure_qt_for_x11();
   if (!X11Display::available()) {
     std::fprintf(stderr,
@@ -45,16 +117,20 @@ int main(int argc, char** argv) {
                  "Velmorix needs an X11 desktop.\n");
     return 1;
   }
-  if (std::getenv("WAYLAND_DISPLAY"))
-    std::fprintf(stderr,
-                 "velmorix: this is a Wayland session; screenshots show only X11 (Xwayland) "
-                 "windows, other applications' windows may not be captured.\n");
-
   QApplication application(argc, argv);
   // The program decides when it ends, not the last window: its window is hidden during
   // every capture.
   QApplication::setQuitOnLastWindowClosed(false);
-  QtDesktop desktop;
+  X11Display x11;
+  std::string notice;
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
+  SessionSource& chosen = *source;
+  QtDesktop desktop(x11, std::move(source));
+  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
+  CaptureService capture_service(QDBusConnection::sessionBus(), [&desktop] { desktop.push_trigger(); });
+  for (const std::string& part : {chosen.start_up_notice(), capture_service.why()})
+    if (!part.empty()) notice += (notice.empty() ? "" : "\n") + part;
+  tell_start_up_notice(notice);
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {

@@ -115,6 +115,17 @@ void SimDesktop::fire(Timer& timer) {
   on_tick();
 }
 
+void SimDesktop::push_trigger() {
+  if (trigger_handler_) trigger_handler_();
+}
+
+void SimDesktop::deliver_pushed_triggers(std::int64_t until) {
+  while (!pushed_triggers_.empty() && *pushed_triggers_.begin() <= until) {
+    pushed_triggers_.erase(pushed_triggers_.begin());
+    push_trigger();
+  }
+}
+
 void SimDesktop::run_for(int milliseconds) {
   const std::int64_t end = now_ + milliseconds;
   while (!quit_) {
@@ -122,38 +133,50 @@ void SimDesktop::run_for(int milliseconds) {
                                 [](const Timer& a, const Timer& b) { return a.next_due < b.next_due; });
     if (due == timers_.end() || due->next_due > end) break;
     now_ = std::max(now_, due->next_due);
+    deliver_pushed_triggers(now_);
     fire(*due);
   }
   now_ = std::max(now_, end);
+  deliver_pushed_triggers(now_);
 }
 
 void SimDesktop::run_event_loop() { run_for(event_loop_budget_ms); }
 
 void SimDesktop::process_pending_events() {
+  deliver_pushed_triggers(now_);
   for (std::size_t i = 0; i < timers_.size() && !quit_; ++i)
     if (timers_[i].next_due <= now_) fire(timers_[i]);
 }
 
+TColor SimDesktop::screen_pixel(int x, int y) {
+  ++screen_reads;
+  return screen.Pixel(x - screen_corner.x, y - screen_corner.y);
+}
+
 void SimDesktop::screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) {
+  ++screen_reads;
   colors.resize(std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
   for (int row = 0; row < height; ++row)
     for (int column = 0; column < width; ++column)
-      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = screen_pixel(x + column, y + row);
+      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] =
+          screen.Pixel(x + column - screen_corner.x, y + row - screen_corner.y);
 }
 
-void SimDesktop::print_screen() {
+ScreenGrab SimDesktop::grab_screen(TBitmap& picture) {
   const bool window_visible = window_ && window_->visible;
-  print_screens.push_back({now_, window_visible});
-  if (!print_screen_delivers || clipboard_held_by_other) return;
-  TBitmap picture = screen;
-  picture.Transparent = false;
+  screen_grabs.push_back({now_, window_visible});
+  if (!grab_delivers) return {false, grab_failure};
+  const bool transparent = picture.Transparent;
+  picture = screen;
+  picture.Transparent = transparent;
+  picture.BitsPerPixel = 32;
   if (window_visible) {
     const TForm& form = window_->form();
     const int left = form.Left - screen_corner.x, top = form.Top - screen_corner.y;
     picture.Canvas().FillRect({left, top, left + window_->outer_width, top + window_->outer_height},
                               kWindowInScreenshot);
   }
-  clipboard = std::move(picture);
+  return {true, {}};
 }
 
 bool SimDesktop::open_clipboard() {
@@ -175,7 +198,8 @@ bool SimDesktop::clipboard_picture(TBitmap& picture) {
 }
 
 bool SimDesktop::set_clipboard_picture(const TBitmap& picture) {
-  if (clipboard_held_by_other || clipboard_refuses_pictures) return false;
+  if (clipboard_held_by_other || clipboard_takes == 0) return false;
+  if (clipboard_takes > 0) --clipboard_takes;
   clipboard = picture;
   return true;
 }

@@ -12,11 +12,13 @@
 //  - screen reads from a screen picture that the test paints; CLR_INVALID off it;
 //  - screen origin: the screen picture may begin left of or above (0, 0), as with several
 //    monitors;
-//  - print-screen: the desktop's own grab that puts the screen on the clipboard (the visible
-//    window painted in), or can be made to deliver nothing;
+//  - capabilities: what the test makes the desktop offer (polled keys, screen reads); a
+//    pushed trigger delivered now or on a time line;
+//  - the grab of the screen: the screen picture with the visible window painted in, or
+//    nothing, with the desktop's own word on why;
 //  - current cursor: the picture the test gives, or none;
 //  - clipboard: one picture, which another program can hold, so that opening it fails, or
-//    which can refuse a picture;
+//    which can refuse pictures after a number of them;
 //  - boxes and dialogs: scripted answers; an unexpected one fails the test;
 //  - icon files: the .ico files the test registers; every other path fails;
 //  - processes, restart and folder lock: a fixed executable path; restarts counted; the
@@ -26,14 +28,15 @@
 //    rendered from the form's paint list into a bitmap (text runs recorded, not drawn), and
 //    every area the form asked to repaint.
 // The tests read back a log of every box, of the window's title, visibility, activation,
-// size, border and topmost state, of every print-screen, of restarts and of the end of the
-// program.
+// size, border and topmost state, of every grab of the screen, of the screen reads, of
+// restarts and of the end of the program.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,9 +75,16 @@ class SimDesktop : public Desktop {
   void set_other_key(bool down) { other_keys_.set(now_, down); }
   void set_other_key_at(std::int64_t at_ms, bool down) { other_keys_.set(at_ms, down); }
 
-  bool print_screen_delivers = true;
+  DesktopCapabilities offers;  // what capabilities() answers
+  // The desktop pushes a trigger: now, or when the clock reaches the time (delivered as the
+  // event loop runs, before the ticks due then).
+  void push_trigger();
+  void push_trigger_at(std::int64_t at_ms) { pushed_triggers_.insert(at_ms); }
+
+  bool grab_delivers = true;
+  std::string grab_failure;  // the desktop's word when the grab delivers nothing
   bool clipboard_held_by_other = false;
-  bool clipboard_refuses_pictures = false;
+  int clipboard_takes = -1;  // pictures the clipboard still takes before it refuses them; -1: all
   std::optional<TBitmap> clipboard;  // the clipboard's picture
   std::optional<TIcon> cursor;       // the current cursor picture; none: hidden
   std::map<std::string, TIcon> icon_files;  // .ico files that load; every other path fails
@@ -96,11 +106,12 @@ class SimDesktop : public Desktop {
     int answer;
   };
   std::vector<BoxRecord> boxes;
-  struct PrintScreenRecord {
+  struct ScreenGrabRecord {
     std::int64_t at_ms;
     bool window_visible;
   };
-  std::vector<PrintScreenRecord> print_screens;
+  std::vector<ScreenGrabRecord> screen_grabs;
+  int screen_reads = 0;  // screen_pixel and screen_block calls
   struct AltClaimRecord {
     std::int64_t at_ms;
     bool alt_down;
@@ -126,10 +137,12 @@ class SimDesktop : public Desktop {
   TPoint cursor_position() override { return pointer_.at(now_); }
   HeldKeys held_keys() override { return {alt_.at(now_), other_keys_.at(now_)}; }
   void claim_alt_press() override { alt_claims.push_back({now_, alt_.at(now_)}); }
-  TColor screen_pixel(int x, int y) override { return screen.Pixel(x - screen_corner.x, y - screen_corner.y); }
+  DesktopCapabilities capabilities() const override { return offers; }
+  void on_pushed_trigger(std::function<void()> handler) override { trigger_handler_ = std::move(handler); }
+  TColor screen_pixel(int x, int y) override;
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
   TPoint screen_origin() override { return screen_corner; }
-  void print_screen() override;
+  ScreenGrab grab_screen(TBitmap& picture) override;
   std::optional<TIcon> current_cursor() override { return cursor; }
   bool open_clipboard() override;
   void empty_clipboard() override;
@@ -171,6 +184,7 @@ class SimDesktop : public Desktop {
   };
   std::optional<Answer> next_answer(Answer::Dialog dialog, const std::string& description);
   void fire(Timer& timer);
+  void deliver_pushed_triggers(std::int64_t until);
   void release_working_folder();
 
   friend class SimWindow;
@@ -180,6 +194,8 @@ class SimDesktop : public Desktop {
   TimeLine<bool> alt_;
   TimeLine<bool> other_keys_;
   std::vector<Timer> timers_;
+  std::multiset<std::int64_t> pushed_triggers_;
+  std::function<void()> trigger_handler_;
   std::deque<Answer> answers_;
   bool quit_ = false;
   bool clipboard_open_ = false;

@@ -268,24 +268,27 @@ TPoint Win32Desktop::screen_origin() {
 // key opens the snipping tool on Windows 11 (its default since 2023) or another screenshot
 // tool that took the key, is dropped while an elevated window is in front, and with [Alt]
 // still held copies only the active window.
-void Win32Desktop::print_screen() {
+ScreenGrab Win32Desktop::grab_screen(TBitmap& picture) {
   const RECT screen = screen_bounds_();
   const int width = screen.right - screen.left, height = screen.bottom - screen.top;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return {};
   PhysicalPixels physical;
   ScreenDc screen_dc;
-  DibSection picture(width, height);
-  if (!screen_dc.get() || !picture.valid()) return;  // the capture reports that no picture came
+  DibSection grabbed(width, height);
+  if (!screen_dc.get() || !grabbed.valid()) return {};  // the capture reports that no picture came
   // CAPTUREBLT: layered windows (tips, menus with shadows, see-through windows) as they show.
-  if (!BitBlt(picture.dc(), 0, 0, width, height, screen_dc.get(), screen.left, screen.top, SRCCOPY | CAPTUREBLT))
-    return;
+  if (!BitBlt(grabbed.dc(), 0, 0, width, height, screen_dc.get(), screen.left, screen.top, SRCCOPY | CAPTUREBLT))
+    return {};
   GdiFlush();
-  // Owned by the desktop window, as the emptied clipboard is: this thread sleeps next.
-  if (!open_clipboard()) return;
-  EmptyClipboard();
-  HBITMAP bitmap = picture.release();
-  if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);  // the clipboard owns it once stored
-  CloseClipboard();
+  picture.SetSize(width, height);
+  picture.BitsPerPixel = 32;
+  // The section's rows are laid out as the bitmap's; the screen leaves the top byte undefined.
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* from = grabbed.words() + std::size_t(y) * std::size_t(width);
+    std::uint32_t* to = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+  }
+  return {true, {}};
 }
 
 std::optional<TIcon> Win32Desktop::current_cursor() {
@@ -330,6 +333,9 @@ bool Win32Desktop::clipboard_picture(TBitmap& picture) {
   return read;
 }
 
+// Owned by the desktop window, as the emptied clipboard is: this thread sleeps after storing
+// the screen and after the composite, and another program that empties the clipboard then
+// tells the desktop window instead of waiting for this blocked thread.
 bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
   const std::vector<std::uint8_t> dib = dib_from_bitmap(picture);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
@@ -338,7 +344,7 @@ bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
     std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(target));
     GlobalUnlock(memory);
   }
-  if (!open_clipboard_patiently(service_window_)) {
+  if (!open_clipboard()) {
     GlobalFree(memory);
     return false;
   }

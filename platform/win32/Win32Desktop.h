@@ -19,13 +19,14 @@
 //    (GetPixel on the screen), a block with one BitBlt; CLR_INVALID off the screen;
 //  - screen origin: the corner of the virtual screen, where the print-screen picture begins
 //    when monitors stand left of or above the main one;
-//  - print-screen: the program's own grab of the whole virtual screen (one BitBlt with
-//    CAPTUREBLT into a DIB section) stored as the clipboard's bitmap; no key is sent;
+//  - capabilities: every poll answered (keys, screen reads); no pushed trigger;
+//  - the screen's grab: the program's own grab of the whole virtual screen (one BitBlt with
+//    CAPTUREBLT into a DIB section) into the bitmap; no key is sent;
 //  - current cursor: GetCursorInfo, DrawIconEx onto a 50 × 100 black picture;
 //  - clipboard: opened with a few retries (clipboard history and managers open it right
 //    after each change), emptied with the desktop window as owner; the picture read as
-//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows (DibPictures); the
-//    result stored, owned by the backend's window, as a 24-bit CF_DIB that every program can
+//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows (DibPictures); a
+//    picture stored, owned by the desktop window, as a 24-bit CF_DIB that every program can
 //    paste;
 //  - boxes and dialogs: the message boxes (MessageBoxDialog), ChooseColorW and
 //    GetOpenFileNameW with the program's options, modal to the window while it is shown;
@@ -83,10 +84,14 @@ class Win32Desktop : public Desktop {
   TPoint cursor_position() override;
   HeldKeys held_keys() override;
   void claim_alt_press() override;
+  // Windows answers every poll: the keys, the screen.
+  DesktopCapabilities capabilities() const override { return {}; }
+  // No trigger is pushed on Windows: [Alt] is polled.
+  void on_pushed_trigger(std::function<void()>) override {}
   TColor screen_pixel(int x, int y) override;
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
   TPoint screen_origin() override;
-  void print_screen() override;
+  ScreenGrab grab_screen(TBitmap& picture) override;
   std::optional<TIcon> current_cursor() override;
 
   bool open_clipboard() override;

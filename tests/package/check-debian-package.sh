@@ -115,11 +115,17 @@ $depends"
     /usr/bin/import -window root "$results/installed-program.png"
     end_program
 
+    # The menu entry names the installed program itself (KDE Plasma grants the screen to the
+    # program an entry names): no shell, no search on PATH.
+    entry="$root/usr/share/applications/io.github.velmorix.Velmorix.desktop"
+    same "the menu entry's command" "Exec=/usr/bin/velmorix --from-menu" "$(grep '^Exec=' "$entry")"
+    contains "the menu entry's D-Bus interfaces" "$(cat "$entry")" \
+      "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"
     # Started from the menu: the desktop entry's command, as the desktop runs it, in a home of
-    # its own.
+    # its own; the entry moved into the scratch root with the package.
     mkdir -p "$scratch/home"
-    HOME="$scratch/home" PATH="$root/usr/bin:$PATH" \
-      gio launch "$root/usr/share/applications/io.github.velmorix.Velmorix.desktop" >"$scratch/menu.log" 2>&1
+    sed "s|^Exec=/usr/bin/|Exec=$root/usr/bin/|" "$entry" >"$scratch/io.github.velmorix.Velmorix.desktop"
+    HOME="$scratch/home" gio launch "$scratch/io.github.velmorix.Velmorix.desktop" >"$scratch/menu.log" 2>&1
     wait_for_window "the program started from the menu" "$scratch/menu.log"
     wait_for_file "$scratch/home/Velmorix/$kScaleFile" "the settings file in ~/Velmorix"
     /usr/bin/import -window root "$results/started-from-menu.png"

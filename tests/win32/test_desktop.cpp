@@ -1,5 +1,5 @@
 // The Windows desktop's own services: coalesced timer ticks, the end of the loop, screen
-// reads in physical pixels, the program's own print-screen, the clipboard picture both ways,
+// reads in physical pixels, the program's own grab of the screen, the clipboard picture both ways,
 // a clipboard held by another program for good or for a moment, the held keys and the
 // claimed [Alt] press.
 #include <gtest/gtest.h>
@@ -293,10 +293,10 @@ TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
          TBitmap read;
          return desktop.clipboard_picture(read) && differences(read, test_picture(6, 5)).empty();
        }},
-      {"take the screen", [&] {
-         desktop.print_screen();
-         TBitmap screen;
-         return desktop.clipboard_picture(screen) && screen.Width() == GetSystemMetrics(SM_CXVIRTUALSCREEN);
+      {"store the screen", [&] {
+         TBitmap screen, read;
+         return desktop.grab_screen(screen).grabbed && desktop.set_clipboard_picture(screen) &&
+                desktop.clipboard_picture(read) && read.Width() == GetSystemMetrics(SM_CXVIRTUALSCREEN);
        }},
   };
   for (const Case& each : kCases) {
@@ -307,20 +307,15 @@ TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
   }
 }
 
-// The program's own print-screen: the whole virtual screen as it shows, windows of other
-// programs and layered windows included, on the clipboard as a bitmap, without a key.
-TEST_F(WindowsDesktop, PrintScreenPutsTheWholeScreenOnTheClipboardItself) {
+// The program's own grab: the whole virtual screen as it shows, windows of other programs and
+// layered windows included, without a key, into a bitmap that had another size before.
+TEST_F(WindowsDesktop, TheGrabTakesTheWholeScreenItself) {
   ColouredWindow window;
   constexpr POINT kLayeredAt{300, 200};
   ColouredWindow layered(kLayeredAt, true);
-  ASSERT_TRUE(desktop.set_clipboard_picture(test_picture(3, 3)));  // something else before
-  desktop.print_screen();
-
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << "not the bitmap print-screen leaves";
-  CloseClipboard();
-  TBitmap screen;
-  ASSERT_TRUE(desktop.clipboard_picture(screen));
+  TBitmap screen = test_picture(3, 3);
+  ASSERT_TRUE(desktop.grab_screen(screen).grabbed);
+  EXPECT_EQ(screen.BitsPerPixel, 32);
   const RECT bounds = physical_virtual_screen();
   EXPECT_EQ(screen.Width(), GetSystemMetrics(SM_CXVIRTUALSCREEN));  // Wine does not scale
   EXPECT_EQ(screen.Width(), bounds.right - bounds.left);
@@ -351,23 +346,21 @@ TEST_F(WindowsDesktop, OnAScaledDisplayTheScreenIsReadAndTakenInPhysicalPixels) 
   EXPECT_NE(block[0], CLR_INVALID);
   EXPECT_EQ(block[1], CLR_INVALID) << "beyond the physical screen";
 
-  scaled.print_screen();
   TBitmap screen;
-  ASSERT_TRUE(scaled.clipboard_picture(screen));
+  ASSERT_TRUE(scaled.grab_screen(screen).grabbed);
   EXPECT_EQ(screen.Width(), physical.right - physical.left);
   EXPECT_EQ(screen.Height(), physical.bottom - physical.top);
 }
 
 // The picture begins at the corner of the physical screen, which the pointer is placed from.
 // (Wine reads nothing of a block that reaches beyond its screen, so this corner lies inside.)
-TEST_F(WindowsDesktop, ThePrintScreenPictureBeginsAtTheScreensPhysicalCorner) {
+TEST_F(WindowsDesktop, TheScreenPictureBeginsAtTheScreensPhysicalCorner) {
   ColouredWindow window;
   const RECT physical{100, 50, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   Win32Desktop shifted(GetModuleHandleW(nullptr), [physical] { return physical; });
   EXPECT_EQ(shifted.screen_origin(), (TPoint{100, 50}));
-  shifted.print_screen();
   TBitmap screen;
-  ASSERT_TRUE(shifted.clipboard_picture(screen));
+  ASSERT_TRUE(shifted.grab_screen(screen).grabbed);
   EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft - 100, ColouredWindow::kTop - 50), ColouredWindow::expected(0, 0));
   EXPECT_EQ(screen.Pixel(ColouredWindow::kLeft - 100 + ColouredWindow::kWidth - 1,
                          ColouredWindow::kTop - 50 + ColouredWindow::kHeight - 1),

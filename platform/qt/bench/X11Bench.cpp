@@ -38,6 +38,7 @@
 #include "graphics/BmpWriter.h"
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/X11Source.h"
 #include "platform/qt/QtWindow.h"
 
 namespace {
@@ -64,7 +65,8 @@ struct Step {
 };
 constexpr Step kSteps[] = {
     {"tick, empty the clipboard, hide the window", kCaptureStart, kGrabStart},
-    {"grab the screen onto the clipboard", kGrabStart, kGrabEnd},
+    {"grab the screen", kGrabStart, kGrabEnd},
+    {"the screen onto the clipboard", kGrabEnd, kPendingStart},
     {"pending events (the nested tick)", kPendingStart, kPendingEnd},
     {"clipboard picture into Image1", kReadStart, kReadEnd},
     {"two BMP files and the composite", kReadEnd, kStoreStart},
@@ -76,7 +78,7 @@ constexpr Step kSteps[] = {
 // when each step of a capture begins and ends.
 class BenchDesktop : public QtDesktop {
  public:
-  BenchDesktop() { clock_.start(); }
+  explicit BenchDesktop(X11Display& x11) : QtDesktop(x11, std::make_unique<X11Source>(x11)) { clock_.start(); }
 
   void sleep(int milliseconds) override { skipped_ms += milliseconds; }
   HeldKeys held_keys() override {
@@ -84,10 +86,11 @@ class BenchDesktop : public QtDesktop {
     press_alt = false;  // one press: the ticks nested in the capture see it released
     return {down, false};
   }
-  void print_screen() override {
+  ScreenGrab grab_screen(TBitmap& screen) override {
     mark(kGrabStart);
-    QtDesktop::print_screen();
+    const ScreenGrab grab = QtDesktop::grab_screen(screen);
     mark(kGrabEnd);
+    return grab;
   }
   void process_pending_events() override {
     mark(kPendingStart);
@@ -294,7 +297,8 @@ int main(int argc, char** argv) {
   const int rounds = !first_only && argc > 1 ? std::max(7, std::atoi(argv[1])) : 9;
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  BenchDesktop desktop;
+  X11Display x11;
+  BenchDesktop desktop(x11);
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
     if (first_only)

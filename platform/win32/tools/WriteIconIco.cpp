@@ -1,6 +1,8 @@
 // Writes the window icon as an .ico file for the Windows program's resources: the picture
-// the program draws for its window, so that Explorer and the task bar show the same one.
-// Runs on the build machine. Usage: velmorix_icon_ico OUTPUT.ico
+// the program draws for its window, at every size Explorer, the Start menu and the task bar
+// ask for (the small icons at 100 % to 250 % display scale, the large ones, the tiles), so
+// that Windows never scales a picture of another size. Runs on the build machine.
+// Usage: velmorix_icon_ico OUTPUT.ico
 #include <cstdio>
 #include <fstream>
 
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argv[0]);
     return 2;
   }
-  const std::vector<std::uint8_t> bytes = encode_icon_file({{pictures::window_icon(), 32}});
+  std::vector<IconFileImage> images;
+  for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) images.push_back({pictures::window_icon(size), 32});
+  const std::vector<std::uint8_t> bytes = encode_icon_file(images);
   std::ofstream file(argv[1], std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   file.close();

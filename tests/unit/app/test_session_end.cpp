@@ -61,7 +61,7 @@ TEST_F(SessionEnd, ABoxOpenWhenTheSessionEndsIsNotTakenAsAnAnswer) {
        },
        [this] {
          EXPECT_EQ(desktop.new_instances_started, 0) << "no new instance while the session ends";
-         EXPECT_TRUE(desktop.print_screens.empty());
+         EXPECT_TRUE(desktop.screen_grabs.empty());
          EXPECT_TRUE(window().visible);
          EXPECT_EQ(alternate_capture_busy, 0);
        }},
@@ -90,7 +90,7 @@ TEST_F(SessionEnd, ACaptureInProgressRunsToItsEndFirst) {
   capture_with_alt();
 
   EXPECT_TRUE(desktop.quit_requested());
-  ASSERT_EQ(desktop.print_screens.size(), 1u);
+  ASSERT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_EQ(differences(decoded("captured_screen.bmp"), desktop.screen), "");
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path()))

@@ -190,7 +190,7 @@ TEST_F(Capture, EachCaptureReusesImage1sPictureAndShowsOnlyItsOwnScreen) {
   ASSERT_TRUE(desktop.clipboard.has_value());
   EXPECT_EQ(differences(*desktop.clipboard, second), "");
 
-  desktop.print_screen_delivers = false;
+  desktop.grab_delivers = false;
   desktop.answer_box("OK");
   capture_with_alt();
   ASSERT_EQ(desktop.boxes.size(), 1u);
@@ -209,10 +209,10 @@ TEST_F(Capture, ScreenIsTakenAfterTheWindowIsGoneWithTheImeDelayWhenItIsOn) {
     ime_delay_on = kCases[i].ime_delay;
     const std::int64_t pressed = desktop.now();
     capture_with_alt();
-    ASSERT_EQ(desktop.print_screens.size(), i + 1);
-    const std::int64_t key_press = desktop.print_screens[i].at_ms;
+    ASSERT_EQ(desktop.screen_grabs.size(), i + 1);
+    const std::int64_t key_press = desktop.screen_grabs[i].at_ms;
     EXPECT_EQ(key_press - event_after("hidden", pressed), kCases[i].expected_ms);
-    EXPECT_FALSE(desktop.print_screens[i].window_visible);
+    EXPECT_FALSE(desktop.screen_grabs[i].window_visible);
     EXPECT_EQ(event_after("shown without activation", key_press) - key_press, 2000);
   }
 }
@@ -229,13 +229,13 @@ TEST_F(Capture, AltHeldDownCapturesOneAfterAnother) {
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
     if (each.alternate_mode) choose_alternate(&TForm1::RadioButton7);
-    desktop.print_screens.clear();
+    desktop.screen_grabs.clear();
     desktop.set_alt(true);
     desktop.run_for(6000);
     desktop.set_alt(false);
     desktop.run_for(4000);
-    ASSERT_GE(desktop.print_screens.size(), 2u);
-    EXPECT_EQ(desktop.print_screens[1].at_ms - desktop.print_screens[0].at_ms, each.interval_ms);
+    ASSERT_GE(desktop.screen_grabs.size(), 2u);
+    EXPECT_EQ(desktop.screen_grabs[1].at_ms - desktop.screen_grabs[0].at_ms, each.interval_ms);
   }
 }
 
@@ -280,7 +280,7 @@ TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) 
   EXPECT_TRUE(window_visible_during_message);
   EXPECT_TRUE(desktop.quit_requested());
   EXPECT_EQ(desktop.new_instances_started, 1);
-  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   expect_window_back_and_idle();
 }
@@ -288,7 +288,7 @@ TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) 
 TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) {
   choose_alternate(&TForm1::RadioButton7);
   desktop.clipboard = TBitmap(64, 48);  // an old picture, emptied before the key press
-  desktop.print_screen_delivers = false;
+  desktop.grab_delivers = false;
   bool window_visible_during_message = false;
   desktop.answer_box("OK", [&] {
     window_visible_during_message = window().visible;
@@ -303,14 +303,37 @@ TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) 
   EXPECT_EQ(desktop.boxes[0].request.text,
             "画面の画像をクリップボードから取得できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい");
   EXPECT_TRUE(window_visible_during_message);
-  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_FALSE(file_exists(kScreenFile));
   EXPECT_FALSE(file_exists(kAlternateFile));
   expect_window_back_and_idle();
 
-  desktop.print_screen_delivers = true;
+  desktop.grab_delivers = true;
   capture_with_alt();
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+}
+
+// A desktop service that refuses the grab or does not answer (a Wayland desktop's screenshot
+// interface): its own word on what to do is shown, nothing is saved, the last screenshots stay
+// as they were and no picture of the failed capture reaches the clipboard.
+TEST_F(Capture, AFailedGrabShowsTheDesktopsWordAndKeepsTheLastScreenshots) {
+  choose_alternate(&TForm1::RadioButton7);
+  capture_with_alt();
+  const std::optional<std::string> last_screen = read_file(kScreenFile);
+  const std::optional<std::string> last_composite = read_file(kAlternateFile);
+  ASSERT_TRUE(last_screen && last_composite);
+
+  desktop.grab_delivers = false;
+  desktop.grab_failure = "KWin refused: start Velmorix from its menu entry";
+  desktop.answer_box("OK");
+  capture_with_alt();
+
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].request.text, "KWin refused: start Velmorix from its menu entry");
+  EXPECT_EQ(read_file(kScreenFile), last_screen);
+  EXPECT_EQ(read_file(kAlternateFile), last_composite);
+  EXPECT_FALSE(desktop.clipboard.has_value()) << "emptied at the start, and nothing put there since";
+  expect_window_back_and_idle();
 }
 
 TEST_F(Capture, FileThatCannotBeWrittenIsReportedAndStopsTheCapture) {
@@ -350,7 +373,7 @@ TEST_F(Capture, FileThatCannotBeWrittenIsReportedAndStopsTheCapture) {
 
 TEST_F(Capture, ClipboardRefusingTheResultIsReportedAfterTheFilesAreSaved) {
   choose_alternate(&TForm1::RadioButton7);
-  desktop.clipboard_refuses_pictures = true;
+  desktop.clipboard_takes = 1;  // the screen's picture, not the composite
   desktop.answer_box("OK");
   capture_with_alt();
 
@@ -363,7 +386,7 @@ TEST_F(Capture, ClipboardRefusingTheResultIsReportedAfterTheFilesAreSaved) {
 
 TEST_F(Capture, ExceptionLeavingTheCaptureStillFreesTheBusyFlag) {
   choose_alternate(&TForm1::RadioButton7);
-  desktop.print_screen_delivers = false;
+  desktop.grab_delivers = false;
   desktop.answer_box("OK", [] { throw std::runtime_error("box failed"); });
   desktop.answer_box("OK");  // the framework's error box
   capture_with_alt();
@@ -419,13 +442,13 @@ TEST_F(Capture, AltWhileTheCloseQuestionIsOpenCapturesAndAfterNoTheNextAltToo) {
     desktop.run_for(4000);
   });
   system_command(SC_CLOSE);
-  ASSERT_EQ(desktop.print_screens.size(), 1u);
+  ASSERT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   EXPECT_FALSE(desktop.quit_requested());
 
   desktop.set_pointer(700, 500);
   capture_with_alt();
-  EXPECT_EQ(desktop.print_screens.size(), 2u);
+  EXPECT_EQ(desktop.screen_grabs.size(), 2u);
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
   EXPECT_EQ(desktop.boxes.size(), 1u) << last_box_text();
   expect_window_back_and_idle();
@@ -456,7 +479,7 @@ TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
   desktop.set_alt_at(start + kTickMs + 3000, false);    // let go during the last wait
   desktop.run_for(4000);
 
-  EXPECT_EQ(desktop.print_screens.size(), 1u);
+  EXPECT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_EQ(event_after("hidden", event_after("hidden", start)), -1);
   EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 500, 400, kCursorColor)), "");
 }

@@ -157,6 +157,8 @@ TEST_F(Tick, SwatchShowsTheColourUnderTheScaledPointer) {
 
 enum class Outcome { Nothing, OriginalCapture, AlternateCapture, DialogOpenMessage, ChooseCursorMessage };
 
+// The same guards and messages whether [Alt] is polled at the tick or the desktop pushed its
+// trigger (a desktop that cannot be polled for keys).
 TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
   struct Case {
     const char* name;
@@ -180,13 +182,15 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
       {"alternate, busy", true, 0, 1, 1, 0, true, Outcome::Nothing},
       {"alternate, no Alt", true, 0, 0, 0, 0, false, Outcome::Nothing},
   };
+  for (const bool pushed : {false, true})
   for (const Case& each : kCases) {
-    SCOPED_TRACE(each.name);
+    SCOPED_TRACE(std::string(each.name) + (pushed ? ", pushed" : ", polled"));
     restart();
     std::filesystem::remove("captured_screen_with_original_cursor.bmp");
     std::filesystem::remove("captured_screen_with_alternate_cursor.bmp");
-    desktop.print_screens.clear();
+    desktop.screen_grabs.clear();
     desktop.boxes.clear();
+    desktop.offers.polled_keys = !pushed;
     if (each.alternate_mode) switch_to_alternate_mode();
     original_capture_busy = each.original_busy;
     alternate_capture_busy = each.alternate_busy;
@@ -194,11 +198,14 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
     choice_color_15 = each.chosen;
     const bool message = each.outcome == Outcome::DialogOpenMessage || each.outcome == Outcome::ChooseCursorMessage;
     if (message) desktop.answer_box("OK");
-    if (each.alt) press_alt_for_one_tick();
+    if (each.alt && pushed)
+      desktop.push_trigger_at(desktop.now() + 1);
+    else if (each.alt)
+      press_alt_for_one_tick();
     desktop.run_for(4000);
 
     const bool captured = each.outcome == Outcome::OriginalCapture || each.outcome == Outcome::AlternateCapture;
-    EXPECT_EQ(desktop.print_screens.size(), captured ? 1u : 0u);
+    EXPECT_EQ(desktop.screen_grabs.size(), captured ? 1u : 0u);
     EXPECT_EQ(file_exists("captured_screen_with_original_cursor.bmp"), each.outcome == Outcome::OriginalCapture);
     EXPECT_EQ(file_exists("captured_screen_with_alternate_cursor.bmp"), each.outcome == Outcome::AlternateCapture);
     ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
@@ -240,7 +247,7 @@ TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
     restart();
-    desktop.print_screens.clear();
+    desktop.screen_grabs.clear();
     desktop.boxes.clear();
     desktop.alt_claims.clear();
     if (each.alternate_mode) switch_to_alternate_mode();
@@ -265,7 +272,7 @@ TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
     desktop.run_for(5000);
 
     const bool captured = each.outcome == Outcome::OriginalCapture || each.outcome == Outcome::AlternateCapture;
-    EXPECT_EQ(desktop.print_screens.size(), captured ? 1u : 0u);
+    EXPECT_EQ(desktop.screen_grabs.size(), captured ? 1u : 0u);
     ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
     if (message) {
       EXPECT_EQ(desktop.boxes[0].request.text,
@@ -276,7 +283,7 @@ TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
     if (captured || message) {
       EXPECT_TRUE(desktop.alt_claims[0].alt_down);
       if (captured) {
-        EXPECT_LT(desktop.alt_claims[0].at_ms, desktop.print_screens[0].at_ms);
+        EXPECT_LT(desktop.alt_claims[0].at_ms, desktop.screen_grabs[0].at_ms);
       }
       if (message) {
         EXPECT_LE(desktop.alt_claims[0].at_ms, desktop.boxes[0].at_ms);
@@ -315,7 +322,7 @@ TEST_F(Tick, AltHeldWhileTheTickMessageIsOpenShowsItOnceAndTheTicksGoOn) {
     ASSERT_EQ(desktop.boxes.size(), 1u);
     EXPECT_EQ(desktop.boxes[0].request.text, each.message);
     EXPECT_EQ(ticks_while_open, 5);
-    EXPECT_TRUE(desktop.print_screens.empty());
+    EXPECT_TRUE(desktop.screen_grabs.empty());
 
     // Once the box is closed, the next [Alt] shows it again.
     desktop.answer_box("OK");
@@ -335,7 +342,7 @@ TEST_F(Tick, AltWhileTheColourDialogIsOpenAsksToCloseItInsteadOfCapturing) {
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].request.text, kDialogOpenMessage);
-  EXPECT_TRUE(desktop.print_screens.empty());
+  EXPECT_TRUE(desktop.screen_grabs.empty());
 }
 
 TEST_F(Tick, TickMessageShowsAgainAfterItsBoxEndedWithAnException) {
@@ -352,6 +359,63 @@ TEST_F(Tick, TickMessageShowsAgainAfterItsBoxEndedWithAnException) {
   desktop.run_for(600);
   ASSERT_EQ(desktop.boxes.size(), 3u);
   EXPECT_EQ(desktop.boxes[2].request.text, kChooseCursorMessage);
+}
+
+
+// A trigger that the desktop pushes counts as [Alt] held alone at the next tick, and only at
+// that tick; where the desktop cannot be polled, a held [Alt] it reports counts for nothing.
+TEST_F(Tick, APushedTriggerCountsAtTheNextTickOnly) {
+  struct Case {
+    const char* name;
+    bool polled_keys;
+    std::vector<std::int64_t> pushes;  // ms from now
+    bool alt_held;                     // all the time, as a desktop that cannot tell might say
+    std::size_t captures;
+  };
+  const Case kCases[] = {
+      {"one trigger, one capture", false, {10}, false, 1},
+      {"two triggers before one tick: one capture", false, {10, 20}, false, 1},
+      {"a trigger while the capture runs belongs to it", false, {10, 1500}, false, 1},
+      {"a trigger after the capture: a second one", false, {10, 6000}, false, 2},
+      {"[Alt] on a desktop that cannot be polled", false, {}, true, 0},
+      {"a trigger beside polled keys", true, {10}, false, 1},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    restart();
+    desktop.screen_grabs.clear();
+    desktop.offers.polled_keys = each.polled_keys;
+    const std::int64_t start = desktop.now();
+    for (const std::int64_t at : each.pushes) desktop.push_trigger_at(start + at);
+    desktop.set_alt(each.alt_held);
+    desktop.run_for(12000);
+    desktop.set_alt(false);
+    EXPECT_EQ(desktop.screen_grabs.size(), each.captures);
+    EXPECT_TRUE(desktop.boxes.empty());
+  }
+}
+
+// Where the desktop does not let the program read the screen, the tick does not ask: the
+// swatch shows no colour (black, unseen on the black window), and a capture still works.
+TEST_F(Tick, ADesktopWithoutScreenReadsIsNotAsked) {
+  comp15_enabled = 1;
+  desktop.offers.screen_reads = false;
+  desktop.screen_reads = 0;
+  desktop.screen.SetPixel(100, 100, RGB(9, 200, 30));
+  desktop.set_pointer(100, 100);
+  desktop.run_for(3000);
+  EXPECT_EQ(desktop.screen_reads, 0);
+  EXPECT_EQ(form().Label2->Color(), clBlack);
+
+  press_alt_for_one_tick();
+  desktop.run_for(4000);
+  EXPECT_EQ(desktop.screen_grabs.size(), 1u);
+  EXPECT_TRUE(file_exists("captured_screen_with_original_cursor.bmp"));
+
+  desktop.offers.screen_reads = true;
+  run_one_tick();
+  EXPECT_GT(desktop.screen_reads, 0);
+  EXPECT_EQ(form().Label2->Color(), RGB(9, 200, 30));
 }
 
 }  // namespace

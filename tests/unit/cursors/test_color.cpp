@@ -81,11 +81,15 @@ class CursorColor : public VelmorixTest {
   }
 };
 
-TEST_F(CursorColor, FirstStartKeepsThePicturesAsBuilt) {
+// No colour chosen yet: the dialog holds black and the fill pictures stay white; the outlines
+// and the memo arrow are drawn in near-black, so that they are not left out as the key colour.
+TEST_F(CursorColor, FirstStartDrawsTheOutlinesInNearBlack) {
   start();
   EXPECT_EQ(cursor_color, kWhite);
   EXPECT_EQ(form().ColorDialog1->Color, clBlack);
-  expect_pictures(kWhite, clBlack);
+  expect_pictures(kWhite, kNearBlack);
+  expect_memo_arrow_in(kNearBlack);
+  EXPECT_FALSE(form().Image16->Visible());
 }
 
 TEST_F(CursorColor, ChosenColourIsWrittenAsHexDigitsAndRestoredAfterRestart) {
@@ -161,7 +165,7 @@ TEST_F(CursorColor, NoRestoreUnlessAllThreeFilesExist) {
 
     EXPECT_EQ(cursor_color, kWhite);
     EXPECT_EQ(form().ColorDialog1->Color, clBlack);
-    expect_pictures(kWhite, clBlack);
+    expect_pictures(kWhite, kNearBlack);
     EXPECT_FALSE(file_exists(missing));
   }
 }

@@ -1,0 +1,56 @@
+#include "platform/qt/SessionChoice.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include <cstdlib>
+
+#include "platform/qt/KWinSource.h"
+#include "platform/qt/X11Source.h"
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+SessionKind session_kind(const SessionFacts& facts) {
+  if (facts.forced == "x11") return SessionKind::X11;
+  if (facts.forced == "kwin") return SessionKind::KWin;
+  const bool wayland = facts.session_type == "wayland" || (facts.session_type.empty() && facts.wayland_display);
+  if (!wayland) return SessionKind::X11;
+  return facts.kwin_on_bus ? SessionKind::KWin : SessionKind::OtherWayland;
+}
+
+SessionFacts session_facts() {
+  SessionFacts facts;
+  facts.forced = environment("VELMORIX_SESSION");
+  facts.session_type = environment("XDG_SESSION_TYPE");
+  facts.wayland_display = !environment("WAYLAND_DISPLAY").empty();
+  const bool wayland = facts.session_type == "wayland" || facts.wayland_display;
+  if (facts.forced.empty() && wayland) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    facts.kwin_on_bus = bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
+  }
+  return facts;
+}
+
+std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, std::string& notice) {
+  const SessionFacts facts = session_facts();
+  if (!facts.forced.empty() && facts.forced != "x11" && facts.forced != "kwin")
+    notice = "VELMORIX_SESSION=" + facts.forced + " is not known (x11 or kwin); the session decides.";
+  switch (session_kind(facts)) {
+    case SessionKind::X11:
+      break;
+    case SessionKind::KWin:
+      return std::make_unique<KWinSource>(x11);
+    case SessionKind::OtherWayland:
+      notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
+               "（Waylandで対応しているのはKDE Plasmaです）。";
+      break;
+  }
+  return std::make_unique<X11Source>(x11);
+}

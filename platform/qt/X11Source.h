@@ -1,0 +1,54 @@
+// X11Source: the screen, the pointer, the keys and the clipboard of an X11 session, from the
+// X server: the backend's own Xlib connection (X11Display) and Qt's clipboard.
+//
+//  - capabilities: every poll answered; no trigger pushed;
+//  - pointer: in Qt's logical coordinates, asked on the own X connection, from Qt itself only
+//    where Qt scales a screen; held keys: the global keymap, asked with the pointer;
+//  - screen reads from the root window in physical pixels, one pixel or one block per
+//    request; a screen that changes size (xrandr, a monitor plugged in) is read at its new
+//    size at once;
+//  - the grab: the hidden window really unmapped first, then the root window through a
+//    shared-memory segment kept from grab to grab;
+//  - the real cursor from XFixes;
+//  - the clipboard through QClipboard; its pictures live in buffers of a pool that they return
+//    to when the clipboard lets them go: capture after capture touches no fresh memory.
+#pragma once
+
+#include <QObject>
+
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/SessionSource.h"
+#include "platform/qt/X11Display.h"
+
+class X11Source : public SessionSource {
+ public:
+  // Needs a QApplication on the xcb platform.
+  explicit X11Source(X11Display& x11);
+
+  DesktopCapabilities capabilities() const override { return {}; }
+  void on_trigger(std::function<void()>) override {}
+
+  TPoint pointer() override;
+  HeldKeys held_keys() override { return x11_.held_keys(); }
+  TColor pixel(int x, int y) override { return x11_.pixel(x, y); }
+  void block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
+    x11_.block(x, y, width, height, colors);
+  }
+  ScreenGrab grab_screen(TBitmap& screen) override;
+  std::optional<TIcon> cursor_picture() override { return x11_.cursor_image(); }
+
+  void empty_clipboard() override { clipboard_.empty(); }
+  bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
+
+ private:
+  // Keeps the screen size that pixel reads check against up to date.
+  void follow_screen_size();
+  // The shared memory of the grab and the clipboard's two pictures, made ready once the window
+  // is up.
+  void prepare_first_capture();
+
+  X11Display& x11_;
+  QtClipboard clipboard_;
+  QObject screen_watch_;  // the connections to the screens' signals and the preparation end with it
+};

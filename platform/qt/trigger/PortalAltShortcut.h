@@ -1,0 +1,116 @@
+// PortalAltShortcut: the lone [Alt] on Plasma 6, through the GlobalShortcuts portal.
+//
+// KWin 6 has no modifier-only shortcuts in kwinrc any more; the portal binds a shortcut of the
+// program's own instead. The program asks for one shortcut, "capture", with the preferred trigger
+// Alt_L; Plasma 6 binds it without asking and reports a lone [Alt] at its release (Activated and
+// Deactivated together). Each Activated of our session and shortcut is one capture. Bindings
+// stay per application id in the user's kglobalshortcutsrc, so the program first registers its
+// stable id io.github.velmorix.Velmorix with the host registry (register_portal_app_id), where
+// the portal has one, before any other portal call.
+//
+// Every portal call answers through a Request object whose path the caller knows in advance:
+// /org/freedesktop/portal/desktop/request/SENDER/TOKEN, SENDER the caller's unique bus name
+// without its ':' and with '.' as '_', TOKEN the call's handle_token. The Response signal is
+// subscribed there before the call, so that it cannot be missed.
+//
+// Everything is asynchronous: start() returns at once, and what went wrong reaches `on_why` (in
+// Japanese, for a message box) whenever it is known.
+#pragma once
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QDBusPendingCallWatcher;
+
+namespace portal {
+
+inline constexpr char kService[] = "org.freedesktop.portal.Desktop";
+inline constexpr char kPath[] = "/org/freedesktop/portal/desktop";
+inline constexpr char kGlobalShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
+inline constexpr char kRequest[] = "org.freedesktop.portal.Request";
+inline constexpr char kSession[] = "org.freedesktop.portal.Session";
+inline constexpr char kRegistry[] = "org.freedesktop.host.portal.Registry";
+inline constexpr char kAppId[] = "io.github.velmorix.Velmorix";
+inline constexpr char kShortcutId[] = "capture";
+inline constexpr char kPreferredTrigger[] = "Alt_L";
+
+// One element of a(sa{sv}): a shortcut's id and its properties.
+struct Shortcut {
+  QString id;
+  QVariantMap properties;
+};
+using Shortcuts = QList<Shortcut>;
+// Makes Shortcut and Shortcuts known to Qt D-Bus (once).
+void register_types();
+
+// The path of the Request or Session object that the portal makes for a call of `unique_name`
+// with `token`.
+QString request_path(const QString& unique_name, const QString& token);
+QString session_path(const QString& unique_name, const QString& token);
+// A new token: a valid path element, unpredictable, never the same twice.
+QString new_token();
+
+// The trigger_description of the shortcut `id` in a "shortcuts" result; none when it is not
+// there or the result is not a(sa{sv}).
+std::optional<QString> trigger_description(const QVariant& shortcuts, const QString& id);
+// Whether a trigger_description names the [Alt] key alone (among the triggers it lists).
+bool trigger_is_alt(const QString& description);
+
+// Registers the program's application id with the host registry, once per connection, before
+// any other portal call. False when the portal has no registry (older portals) or refused.
+bool register_portal_app_id(QDBusConnection bus);
+
+}  // namespace portal
+
+Q_DECLARE_METATYPE(portal::Shortcut)
+Q_DECLARE_METATYPE(portal::Shortcuts)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const portal::Shortcut& shortcut);
+const QDBusArgument& operator>>(const QDBusArgument& argument, portal::Shortcut& shortcut);
+
+class PortalAltShortcut : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Stage { Idle, CreatingSession, Binding, Bound, Failed };
+
+  PortalAltShortcut(QDBusConnection bus, std::function<void()> on_capture,
+                    std::function<void(const std::string&)> on_why);
+  // Closes the portal session: the binding stays in the user's settings, the signals stop.
+  ~PortalAltShortcut() override;
+
+  // Creates the session and binds the shortcut; answers come later.
+  void start();
+  Stage stage() const { return stage_; }
+  // The trigger the portal reports for our shortcut, once bound.
+  const QString& trigger() const { return trigger_; }
+
+ private Q_SLOTS:
+  void on_response(uint response, const QVariantMap& results);
+  void on_activated(const QDBusObjectPath& session, const QString& shortcut_id, qulonglong timestamp,
+                    const QVariantMap& options);
+
+ private:
+  // Calls a portal method whose last argument is its options, with a new handle_token in them,
+  // after subscribing to the Response of the request it will make.
+  void call_with_request(const QString& method, QVariantList arguments, QVariantMap options);
+  void watch_request(const QString& path);
+  void fail(const std::string& why);
+
+  QDBusConnection bus_;
+  std::function<void()> on_capture_;
+  std::function<void(const std::string&)> on_why_;
+  Stage stage_ = Stage::Idle;
+  QString request_;  // the request whose Response is awaited
+  QString session_;
+  QString trigger_;
+};

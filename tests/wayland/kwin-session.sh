@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# Runs one command inside a headless KWin Wayland session (kwin_wayland --virtual, with
+# XWayland) and tears the session down afterwards, also when the command fails or the
+# script is interrupted. The script's exit code is the command's.
+#
+# usage: kwin-session.sh [options] [--] COMMAND [ARGS...]
+#   --prefix DIR           DIR/share goes first into XDG_DATA_DIRS, for KWin and the command
+#                          (desktop entries of a `cmake --install --prefix DIR`); repeatable
+#   --allow-wayland EXE=IFACE[,IFACE...]
+#                          writes a desktop entry (Exec=EXE) with X-KDE-Wayland-Interfaces,
+#                          e.g. the fake-input tool: EXE=org_kde_kwin_fake_input; repeatable
+#   --allow-dbus EXE=IFACE[,IFACE...]
+#                          the same with X-KDE-DBUS-Restricted-Interfaces, e.g.
+#                          EXE=org.kde.KWin.ScreenShot2; repeatable (one entry per EXE)
+#   --size WxH             the virtual screen (default 1280x1024)
+#   --kwinrc FILE          starts KWin with FILE as its kwinrc
+#   --user NAME            when run as root: the user the session runs as
+#                          (default velmorix-test, created when missing)
+#   --log FILE             copies KWin's own output to FILE at the end
+#   --keep                 leaves the session's folder in place (its path goes to stderr)
+#
+# The command runs as that user (as the caller when not root) in the caller's folder, with
+# the caller's environment plus: WAYLAND_DISPLAY, DISPLAY (XWayland), DBUS_SESSION_BUS_ADDRESS
+# (the session's own bus), XDG_RUNTIME_DIR, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=KDE,
+# XDG_DATA_DIRS, XDG_CONFIG_HOME (KWin's kwinrc is there), XDG_CACHE_HOME, HOME and
+# KWIN_SESSION_DIR (a folder the command may write to; removed at the end).
+#
+# Why it is done this way:
+# - /usr/bin/kwin_wayland carries a file capability (cap_sys_resource) that such machines
+#   refuse to execute; a copy made without extended attributes runs.
+# - kwin_wayland refuses nothing as root, but runs as a plain user in its own D-Bus session
+#   (dbus-run-session), the way a desktop session has it.
+# - KWin lets an executable use a restricted Wayland global or D-Bus interface when the first
+#   desktop entry (KService, through the ksycoca cache) whose Exec= first word, made canonical,
+#   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder,
+#   and the ksycoca cache is built (kbuildsycoca5) before KWin starts.
+# - Every process of the session carries VELMORIX_KWIN_SESSION in its environment; at the end
+#   each one still running is ended by its id, so nothing is left behind, daemons included.
+set -euo pipefail
+
+die() {
+  echo "kwin-session: $*" >&2
+  exit 125
+}
+
+width=1280
+height=1024
+prefixes=()
+declare -A wayland_allow=()
+declare -A dbus_allow=()
+kwinrc=""
+user_name="velmorix-test"
+log_copy=""
+keep=0
+
+add_allowance() { # map-name EXE=IFACES
+  local -n map=$1
+  local spec=$2 exe ifaces
+  [[ $spec == *=* ]] || die "expected EXE=INTERFACES, got: $spec"
+  exe=${spec%%=*}
+  ifaces=${spec#*=}
+  [[ -x $exe ]] || die "not an executable: $exe"
+  exe=$(readlink -f -- "$exe")
+  [[ $exe != *[[:space:]\"\'\\]* ]] || die "executable path with blanks or quotes: $exe"
+  if [[ -n ${map[$exe]:-} ]]; then
+    map[$exe]="${map[$exe]},$ifaces"
+  else
+    map[$exe]=$ifaces
+  fi
+}
+
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --prefix) [[ $# -ge 2 ]] || die "--prefix needs a folder"; prefixes+=("$(readlink -f -- "$2")"); shift 2 ;;
+    --allow-wayland) [[ $# -ge 2 ]] || die "--allow-wayland needs EXE=INTERFACES"; add_allowance wayland_allow "$2"; shift 2 ;;
+    --allow-dbus) [[ $# -ge 2 ]] || die "--allow-dbus needs EXE=INTERFACES"; add_allowance dbus_allow "$2"; shift 2 ;;
+    --size)
+      [[ $# -ge 2 && $2 =~ ^([0-9]+)x([0-9]+)$ ]] || die "--size needs WxH"
+      width=${BASH_REMATCH[1]}
+      height=${BASH_REMATCH[2]}
+      shift 2 ;;
+    --kwinrc) [[ $# -ge 2 && -r $2 ]] || die "--kwinrc needs a readable file"; kwinrc=$2; shift 2 ;;
+    --user) [[ $# -ge 2 ]] || die "--user needs a name"; user_name=$2; shift 2 ;;
+    --log) [[ $# -ge 2 ]] || die "--log needs a file"; log_copy=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    --) shift; break ;;
+    -*) die "unknown option $1" ;;
+    *) break ;;
+  esac
+done
+[[ $# -gt 0 ]] || die "no command given (see --help)"
+
+kwin_bin=$(command -v kwin_wayland || true)
+[[ -n $kwin_bin ]] || die "kwin_wayland is missing (Debian package kwin-wayland)"
+for tool in dbus-run-session Xwayland kbuildsycoca5 setpriv; do
+  command -v "$tool" >/dev/null || die "$tool is missing (see tests/wayland/packages.txt)"
+done
+
+marker_name=VELMORIX_KWIN_SESSION
+marker="$$-$(date +%s%N)"
+
+# Ids of the processes (other than this script) whose environment carries the marker value $1
+# (or, with no argument, any marker of a harness that no longer runs).
+marked_pids() {
+  local want=${1:-} environ pid value owner
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
+    value=$( { tr '\0' '\n' <"$environ" | sed -n "s/^$marker_name=//p" | head -n1; } 2>/dev/null) || continue
+    [[ -n $value ]] || continue
+    if [[ -n $want ]]; then
+      [[ $value == "$want" ]] && echo "$pid"
+    else
+      owner=${value%%-*}
+      [[ -d /proc/$owner ]] || echo "$pid"
+    fi
+  done
+}
+
+end_marked() { # marker value or empty for left-overs of dead harness runs
+  local pids round
+  for round in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+    mapfile -t pids < <(marked_pids "${1:-}")
+    [[ ${#pids[@]} -gt 0 ]] || return 0
+    if [[ $round -le 10 ]]; then
+      kill -TERM "${pids[@]}" 2>/dev/null || true
+    else
+      kill -KILL "${pids[@]}" 2>/dev/null || true
+    fi
+    sleep 0.3
+  done
+  mapfile -t pids < <(marked_pids "${1:-}")
+  if [[ ${#pids[@]} -gt 0 ]]; then
+    echo "kwin-session: processes still running: ${pids[*]}" >&2
+    return 1
+  fi
+}
+
+# Left-overs of a harness run that was killed outright.
+end_marked "" || true
+
+# The user the session runs as.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  if ! id "$user_name" >/dev/null 2>&1; then
+    useradd --system --create-home --home-dir "/var/lib/$user_name" --shell /usr/sbin/nologin "$user_name" \
+      || die "cannot create the user $user_name"
+  fi
+  as_user=(setpriv "--reuid=$(id -u "$user_name")" "--regid=$(id -g "$user_name")" --init-groups --)
+  # XWayland's sockets: this folder must exist, owned by root, sticky and open to all.
+  if [[ ! -d /tmp/.X11-unix ]]; then
+    mkdir -p /tmp/.X11-unix
+    chmod 1777 /tmp/.X11-unix
+  fi
+else
+  user_name=$(id -un)
+  [[ -d /tmp/.X11-unix ]] || die "/tmp/.X11-unix is missing (root must create it, mode 1777)"
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin.XXXXXX")
+chmod 755 "$dir"
+session_pid=""
+
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  if [[ -n $session_pid ]]; then
+    # A clean stop first: the session helper returns, KWin quits, dbus-run-session ends.
+    timeout 5 bash -c 'echo stop >"$1"' _ "$dir/stop.fifo" 2>/dev/null || true
+    local waited
+    for waited in $(seq 1 40); do
+      kill -0 "$session_pid" 2>/dev/null || break
+      sleep 0.25
+    done
+    kill -TERM "$session_pid" 2>/dev/null || true
+    wait "$session_pid" 2>/dev/null || true
+  fi
+  end_marked "$marker" || status=125
+  if [[ -n $log_copy && -f $dir/kwin.log ]]; then
+    cp -- "$dir/kwin.log" "$log_copy" || true
+  fi
+  if [[ $keep -eq 1 ]]; then
+    echo "kwin-session: kept $dir" >&2
+  else
+    rm -rf -- "$dir"
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+mkdir -p "$dir/bin" "$dir/share/applications" "$dir/runtime" "$dir/home/.config" "$dir/home/.cache" "$dir/work"
+# Without extended attributes: the copy carries no file capability.
+cp -- "$kwin_bin" "$dir/bin/kwin_wayland"
+chmod 755 "$dir/bin/kwin_wayland"
+[[ -z $kwinrc ]] || cp -- "$kwinrc" "$dir/home/.config/kwinrc"
+mkfifo "$dir/stop.fifo"
+
+entry=0
+declare -A all_exes=()
+for exe in "${!wayland_allow[@]}" "${!dbus_allow[@]}"; do all_exes[$exe]=1; done
+for exe in "${!all_exes[@]}"; do
+  entry=$((entry + 1))
+  {
+    echo "[Desktop Entry]"
+    echo "Type=Application"
+    echo "Name=Velmorix session tool $entry"
+    echo "Exec=$exe"
+    echo "NoDisplay=true"
+    [[ -z ${wayland_allow[$exe]:-} ]] || echo "X-KDE-Wayland-Interfaces=${wayland_allow[$exe]}"
+    [[ -z ${dbus_allow[$exe]:-} ]] || echo "X-KDE-DBUS-Restricted-Interfaces=${dbus_allow[$exe]}"
+  } >"$dir/share/applications/velmorix-session-tool-$entry.desktop"
+done
+
+# The helper KWin starts once it is ready (Wayland socket, XWayland and workspace up): it
+# hands the session's environment over and waits for the stop word.
+cat >"$dir/session-helper.sh" <<'EOF'
+#!/bin/sh
+dir=$1
+env -0 >"$dir/work/.session.env.part"
+mv "$dir/work/.session.env.part" "$dir/work/.session.env"
+exec 3<>"$dir/stop.fifo"
+read -r _ <&3
+exit 0
+EOF
+chmod 755 "$dir/session-helper.sh"
+
+data_dirs=""
+for prefix in "${prefixes[@]}"; do data_dirs+="$prefix/share:"; done
+data_dirs+="$dir/share:/usr/local/share:/usr/share"
+
+if [[ ${#as_user[@]} -gt 0 ]]; then
+  chown -R "$user_name:" "$dir/runtime" "$dir/home" "$dir/work" "$dir/stop.fifo"
+fi
+chmod 700 "$dir/runtime"
+
+session_env=(
+  "$marker_name=$marker"
+  "HOME=$dir/home"
+  "XDG_RUNTIME_DIR=$dir/runtime"
+  "XDG_CONFIG_HOME=$dir/home/.config"
+  "XDG_CACHE_HOME=$dir/home/.cache"
+  "XDG_DATA_HOME=$dir/home/.local/share"
+  "XDG_DATA_DIRS=$data_dirs"
+  "XDG_CONFIG_DIRS=/etc/xdg"
+  "XDG_SESSION_TYPE=wayland"
+  "XDG_CURRENT_DESKTOP=KDE"
+  "KDE_FULL_SESSION=true"
+  "KDE_SESSION_VERSION=5"
+  "KWIN_SESSION_DIR=$dir/work"
+)
+clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM
+  -u XAUTHORITY -u SESSION_MANAGER)
+
+# KService's cache, so that KWin finds the entries at its first look.
+"${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
+  || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
+
+"${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
+  dbus-run-session -- "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
+  --no-lockscreen --no-kactivities --exit-with-session "$dir/session-helper.sh $dir" \
+  </dev/null >"$dir/kwin.log" 2>&1 &
+session_pid=$!
+
+for _ in $(seq 1 600); do
+  [[ -f $dir/work/.session.env ]] && break
+  if ! kill -0 "$session_pid" 2>/dev/null; then
+    tail -n 40 "$dir/kwin.log" >&2
+    die "KWin ended before its session started"
+  fi
+  sleep 0.1
+done
+if [[ ! -f $dir/work/.session.env ]]; then
+  tail -n 40 "$dir/kwin.log" >&2
+  die "KWin did not start its session within a minute"
+fi
+
+command_env=()
+while IFS= read -r -d '' line; do
+  case ${line%%=*} in
+    WAYLAND_DISPLAY|DISPLAY|DBUS_SESSION_BUS_ADDRESS) command_env+=("$line") ;;
+  esac
+done <"$dir/work/.session.env"
+rm -f "$dir/work/.session.env"
+
+status=0
+"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" || status=$?
+if [[ $status -ne 0 ]]; then
+  echo "kwin-session: the command ended with $status; KWin's last words:" >&2
+  tail -n 20 "$dir/kwin.log" >&2
+fi
+exit "$status"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Smoke test of the headless KWin session: a full-screen native Wayland window appears and
+# gets the keyboard focus, the fake-input tool moves the pointer onto a known spot of it and
+# types a key that reaches it, and a tool without its desktop entry is refused fake input.
+#
+# usage: smoke.sh [TOOLS_DIR]
+#   TOOLS_DIR holds velmorix-test-window and velmorix-fake-input (built from tests/wayland);
+#   without it the tools are built into a temporary folder first.
+# Exit code 0 when every check passed; prints "N passed, N failed".
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+tools=${1:-}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-wayland-smoke.XXXXXX")
+trap 'rm -rf -- "$scratch"' EXIT
+chmod 755 "$scratch"
+
+if [[ -z $tools ]]; then
+  cmake -S "$here" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$scratch/cmake.log" 2>&1 \
+    && cmake --build "$scratch/build" >>"$scratch/cmake.log" 2>&1 \
+    || { cat "$scratch/cmake.log" >&2; exit 1; }
+  tools=$scratch/build
+fi
+tools=$(cd "$tools" && pwd)
+for tool in velmorix-test-window velmorix-fake-input; do
+  [[ -x $tools/$tool ]] || { echo "smoke: $tools/$tool is missing" >&2; exit 1; }
+done
+# A second copy of the fake-input tool that no desktop entry names.
+cp "$tools/velmorix-fake-input" "$scratch/unlisted-fake-input"
+
+# The part that runs inside the session (as the session's user).
+cat >"$scratch/inside.sh" <<'EOF'
+#!/usr/bin/env bash
+set -uo pipefail
+tools=$1
+unlisted=$2
+out=$KWIN_SESSION_DIR/window.out
+passed=0
+failed=0
+check() { # description, then the command that must succeed
+  local what=$1
+  shift
+  if "$@"; then
+    echo "PASS: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what"
+    failed=$((failed + 1))
+  fi
+}
+# Waits (at most 20 s, so that a hang ends) until the window has reported a line matching $1.
+saw() {
+  local i
+  for i in $(seq 1 200); do
+    grep -Eq -- "$1" "$out" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$tools/velmorix-test-window" --fullscreen --color 20c040 </dev/null >"$out" 2>"$out.err" &
+window=$!
+
+check "the window is shown at the full screen size" saw '^ready 1280 1024$'
+check "the window gets the keyboard focus" saw '^focus in$'
+check "fake input moves the pointer onto the window's spot (321, 234)" \
+  "$tools/velmorix-fake-input" move 321 234
+check "the window sees the pointer at (321, 234)" saw '^pointer (enter|motion) 321 234$'
+check "fake input types the A key" "$tools/velmorix-fake-input" key 30 down ";" key 30 up
+check "the key reaches the focused window" saw '^key 30 up$'
+check "the window still has the focus (no focus out)" bash -c "! grep -q '^focus out$' '$out'"
+"$unlisted" move 10 10 2>/dev/null
+status=$?
+check "a fake-input tool that no desktop entry names is refused (exit 2, got $status)" test "$status" -eq 2
+
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+if [[ $failed -ne 0 ]]; then
+  echo "--- window output:"
+  cat "$out" "$out.err"
+fi
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
+EOF
+chmod 755 "$scratch/inside.sh"
+
+exec_status=0
+"$here/kwin-session.sh" --allow-wayland "$tools/velmorix-fake-input=org_kde_kwin_fake_input" -- \
+  "$scratch/inside.sh" "$tools" "$scratch/unlisted-fake-input" || exec_status=$?
+exit "$exec_status"
