@@ -176,7 +176,7 @@ TEST(ReadPipe, ExactlyTheBytesAsked) {
   TestPipe pipe;
   pipe.write("0123456789");
   QByteArray bytes;
-  ASSERT_TRUE(read_pipe(pipe.ends[0], 6, bytes, 10000));
+  ASSERT_EQ(read_pipe(pipe.ends[0], 6, bytes, 10000), PipeRead::Complete);
   EXPECT_EQ(bytes, QByteArray("012345"));
 }
 
@@ -186,7 +186,7 @@ TEST(ReadPipe, WriterGoneEarlyIsAFailure) {
   pipe.close_writer();
   QByteArray bytes;
   // Time enough that only the end of the writer can end the read.
-  EXPECT_FALSE(read_pipe(pipe.ends[0], 6, bytes, 3600 * 1000));
+  EXPECT_EQ(read_pipe(pipe.ends[0], 6, bytes, 3600 * 1000), PipeRead::Ended);
 }
 
 TEST(ReadPipe, SilentWriterEndsTheRead) {
@@ -194,7 +194,7 @@ TEST(ReadPipe, SilentWriterEndsTheRead) {
   TestPipe pipe;
   pipe.write("01");
   QByteArray bytes;
-  EXPECT_FALSE(read_pipe(pipe.ends[0], 6, bytes, 20));
+  EXPECT_EQ(read_pipe(pipe.ends[0], 6, bytes, 20), PipeRead::TimedOut);
 }
 
 TEST(ScreenshotFailureText, SaysWhatToDo) {

@@ -159,9 +159,16 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
     return false;
   }
   const int left = int(std::max<qint64>(0, timeout_ms_ - clock.elapsed()));
-  if (!read_pipe(pipe.read_end, raw_picture_size(picture.raw), picture.raw.bytes, left)) {
-    failure_ = left == 0 ? kNoAnswer : kIncomplete;
-    return false;
+  switch (read_pipe(pipe.read_end, raw_picture_size(picture.raw), picture.raw.bytes, left)) {
+    case PipeRead::Complete:
+      break;
+    case PipeRead::TimedOut:
+      failure_ = kNoAnswer;
+      return false;
+    case PipeRead::Ended:
+    case PipeRead::Failed:
+      failure_ = kIncomplete;
+      return false;
   }
   return true;
 }
