@@ -279,7 +279,7 @@ TEST_P(WorkspaceGrab, WholePictureOrTheReasonWhyNot) {
   kwin->answer = c.answer;
   // Larger than a pipe holds: KWin writes while the program reads.
   kwin->picture = test_picture(300, 200);
-  KWinScreenShot shot(bus.connect(), 1000);
+  KWinScreenShot shot(bus.connect(), 1000, 1000);
   TBitmap screen(300, 200);
   const std::uint32_t* storage = screen.ScanLine(0);
 
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WorkspaceGrabWithoutKWin, SaysTheInterfaceIsMissing) {
   OwnBus bus;
   ASSERT_TRUE(bus.running());
-  KWinScreenShot shot(bus.connect(), 1000);
+  KWinScreenShot shot(bus.connect(), 1000, 1000);
   TBitmap screen;
   const KWinGrab grab = shot.grab_workspace(screen);
   EXPECT_FALSE(grab.grabbed);
@@ -340,7 +340,7 @@ TEST(AreaGrab, AsksForTheAreaAndTheCursorAsTold) {
   ASSERT_TRUE(bus.running());
   KWinOnBus kwin(bus);
   kwin->picture = test_picture(16, 8);
-  KWinScreenShot shot(bus.connect(), 1000);
+  KWinScreenShot shot(bus.connect(), 1000, 1000);
 
   const QImage with_cursor = shot.grab_area(-3, 40, 16, 8, true);
   const QImage without_cursor = shot.grab_area(5, 6, 16, 8, false);

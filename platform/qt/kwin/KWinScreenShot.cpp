@@ -88,7 +88,8 @@ struct KWinScreenShot::Picture {
   RawPicture raw;
 };
 
-KWinScreenShot::KWinScreenShot(QDBusConnection bus, int timeout_ms) : bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
+KWinScreenShot::KWinScreenShot(QDBusConnection bus, int timeout_ms, int area_timeout_ms)
+    : bus_(std::move(bus)), timeout_ms_(timeout_ms), area_timeout_ms_(area_timeout_ms) {}
 
 std::optional<unsigned> KWinScreenShot::version() {
   if (version_) return version_;
@@ -124,7 +125,7 @@ QVariantMap KWinScreenShot::options(bool include_cursor) {
 }
 
 bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_arguments, const QVariantMap& options,
-                             Picture& picture) {
+                             int timeout_ms, Picture& picture) {
   failure_.clear();
   Pipe pipe;
   if (pipe.read_end < 0) {
@@ -143,7 +144,7 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
     arguments << options << QVariant::fromValue(QDBusUnixFileDescriptor(pipe.write_end));
     request.setArguments(arguments);
     pipe.close_write_end();
-    reply = bus_.call(request, QDBus::Block, timeout_ms_);
+    reply = bus_.call(request, QDBus::Block, timeout_ms);
   }
   if (reply.type() == QDBusMessage::ErrorMessage) {
     failure_ = screenshot_failure_text(reply.errorName());
@@ -158,7 +159,7 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
     failure_ = kIncomplete;
     return false;
   }
-  const int left = int(std::max<qint64>(0, timeout_ms_ - clock.elapsed()));
+  const int left = int(std::max<qint64>(0, timeout_ms - clock.elapsed()));
   switch (read_pipe(pipe.read_end, raw_picture_size(picture.raw), picture.raw.bytes, left)) {
     case PipeRead::Complete:
       break;
@@ -179,7 +180,7 @@ KWinGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
   if (!known) return {false, failure_};
   if (*known < kFirstVersionWithWorkspace) return {false, kNoInterface};
   Picture picture;
-  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false), picture)) return {false, failure_};
+  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false), timeout_ms_, picture)) return {false, failure_};
   if (!copy_raw_picture(picture.raw, screen)) return {false, kIncomplete};
   return {true, {}};
 }
@@ -193,7 +194,7 @@ QImage KWinScreenShot::grab_area(int x, int y, int width, int height, bool inclu
   version();  // whether this KWin can leave out the program's own windows
   Picture picture;
   if (!capture(QStringLiteral("CaptureArea"), {x, y, unsigned(width), unsigned(height)}, options(include_cursor),
-               picture))
+               area_timeout_ms_, picture))
     return QImage();
   return raw_picture_image(picture.raw);
 }
