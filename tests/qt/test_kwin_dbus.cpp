@@ -335,6 +335,21 @@ TEST(WorkspaceGrabWithoutKWin, SaysTheInterfaceIsMissing) {
   EXPECT_NE(grab.failure.find("インターフェース"), std::string::npos) << grab.failure;
 }
 
+TEST(AreaGrab, KeepsTheProgramsWindowsWhereKWinWouldLeaveThemOut) {
+  // The swatch shows what the user sees under the pointer, the program's window too, as the
+  // X11 screen reads do; KWin from version 5 on leaves it out unless told otherwise.
+  OwnBus bus;
+  ASSERT_TRUE(bus.running());
+  KWinOnBus kwin(bus);
+  kwin->version = 5;
+  kwin->picture = test_picture(4, 4);
+  KWinScreenShot shot(bus.connect(), 1000, 1000);
+  EXPECT_FALSE(shot.grab_area(0, 0, 4, 4, false).isNull());
+  const auto requests = kwin->calls_of(QStringLiteral("CaptureArea"));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].options.value(QStringLiteral("hide-caller-windows")), QVariant(false));
+}
+
 TEST(AreaGrab, AsksForTheAreaAndTheCursorAsTold) {
   OwnBus bus;
   ASSERT_TRUE(bus.running());
@@ -355,6 +370,9 @@ TEST(AreaGrab, AsksForTheAreaAndTheCursorAsTold) {
   EXPECT_EQ(requests[0].options.value(QStringLiteral("native-resolution")), QVariant(true));
   EXPECT_EQ(requests[1].arguments.mid(0, 4), (QVariantList{5, 6, 16u, 8u}));
   EXPECT_EQ(requests[1].options.value(QStringLiteral("include-cursor")), QVariant(false));
+
+  // KWin 5.27 (version 4) knows no option to keep or leave out the program's windows.
+  EXPECT_FALSE(requests[0].options.contains(QStringLiteral("hide-caller-windows")));
 
   kwin->answer = Answer::NotAuthorised;
   EXPECT_TRUE(shot.grab_area(0, 0, 4, 4, false).isNull());

@@ -116,11 +116,11 @@ std::optional<unsigned> KWinScreenShot::version() {
   return version_;
 }
 
-QVariantMap KWinScreenShot::options(bool include_cursor) {
+QVariantMap KWinScreenShot::options(bool include_cursor, bool leave_out_own) {
   QVariantMap options;
   options.insert(kNativeResolution, true);
   options.insert(kIncludeCursor, include_cursor);
-  if (version_ && *version_ >= kFirstVersionHidingCaller) options.insert(kHideCallerWindows, true);
+  if (version_ && *version_ >= kFirstVersionHidingCaller) options.insert(kHideCallerWindows, leave_out_own);
   return options;
 }
 
@@ -180,7 +180,7 @@ KWinGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
   if (!known) return {false, failure_};
   if (*known < kFirstVersionWithWorkspace) return {false, kNoInterface};
   Picture picture;
-  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false), timeout_ms_, picture)) return {false, failure_};
+  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false, true), timeout_ms_, picture)) return {false, failure_};
   if (!copy_raw_picture(picture.raw, screen)) return {false, kIncomplete};
   return {true, {}};
 }
@@ -193,7 +193,7 @@ QImage KWinScreenShot::grab_area(int x, int y, int width, int height, bool inclu
   if (width <= 0 || height <= 0) return QImage();
   version();  // whether this KWin can leave out the program's own windows
   Picture picture;
-  if (!capture(QStringLiteral("CaptureArea"), {x, y, unsigned(width), unsigned(height)}, options(include_cursor),
+  if (!capture(QStringLiteral("CaptureArea"), {x, y, unsigned(width), unsigned(height)}, options(include_cursor, false),
                area_timeout_ms_, picture))
     return QImage();
   return raw_picture_image(picture.raw);

@@ -36,7 +36,8 @@ class KWinScreenShot {
   // anything and `failure` says why; a picture that arrived incomplete is never grabbed.
   KWinGrab grab_workspace(TBitmap& screen);
 
-  // A small area in KWin's coordinates, in native pixels, with or without the cursor drawn in.
+  // A small area in KWin's coordinates, in native pixels, with or without the cursor drawn in,
+  // and with this program's windows as the user sees them (as the X11 screen reads them).
   // A null image when KWin gave none (last_failure() says why). The area must touch a screen:
   // KWin 5.27 never answers for one wholly off the screens.
   QImage grab_area(int x, int y, int width, int height, bool include_cursor);
@@ -62,7 +63,9 @@ class KWinScreenShot {
   // Sends one capture request with a fresh pipe and reads the described picture from it.
   bool capture(const QString& method, const QVariantList& leading_arguments, const QVariantMap& options,
                int timeout_ms, Picture& picture);
-  QVariantMap options(bool include_cursor);
+  // KWin's options for a request; `leave_out_own` leaves out this program's windows where KWin
+  // can (and where KWin leaves them out unasked, keeps them when false).
+  QVariantMap options(bool include_cursor, bool leave_out_own);
 
   QDBusConnection bus_;
   int timeout_ms_, area_timeout_ms_;
