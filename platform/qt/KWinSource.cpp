@@ -54,9 +54,9 @@ TPoint KWinSource::pointer() {
 }
 
 ScreenGrab KWinSource::grab_screen(TBitmap& screen) {
-  const KWinGrab grab = screenshot_.grab_workspace(screen);
+  const ScreenGrab grab = screenshot_.grab_workspace(screen);
   if (grab.grabbed) pixels_.set_screen({0, 0, screen.Width(), screen.Height()});
-  return {grab.grabbed, grab.failure};
+  return grab;
 }
 
 void KWinSource::empty_clipboard() {

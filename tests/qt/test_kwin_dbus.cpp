@@ -283,7 +283,7 @@ TEST_P(WorkspaceGrab, WholePictureOrTheReasonWhyNot) {
   TBitmap screen(300, 200);
   const std::uint32_t* storage = screen.ScanLine(0);
 
-  const KWinGrab grab = shot.grab_workspace(screen);
+  const ScreenGrab grab = shot.grab_workspace(screen);
 
   EXPECT_EQ(grab.grabbed, c.grabbed);
   if (!c.failure_contains)
@@ -330,7 +330,7 @@ TEST(WorkspaceGrabWithoutKWin, SaysTheInterfaceIsMissing) {
   ASSERT_TRUE(bus.running());
   KWinScreenShot shot(bus.connect(), 1000, 1000);
   TBitmap screen;
-  const KWinGrab grab = shot.grab_workspace(screen);
+  const ScreenGrab grab = shot.grab_workspace(screen);
   EXPECT_FALSE(grab.grabbed);
   EXPECT_NE(grab.failure.find("インターフェース"), std::string::npos) << grab.failure;
 }

@@ -174,7 +174,7 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
   return true;
 }
 
-KWinGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
+ScreenGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
   if (!bus_.isConnected()) return {false, kNoBus};
   const std::optional<unsigned> known = version();
   if (!known) return {false, failure_};

@@ -16,13 +16,6 @@
 #include "graphics/Bitmap.h"
 #include "system/Desktop.h"
 
-// The outcome of a grab of the whole screen (the same fields as the desktop's ScreenGrab).
-struct KWinGrab {
-  bool grabbed = false;
-  // When nothing was grabbed: what failed and what the user can do, in Japanese.
-  std::string failure;
-};
-
 class KWinScreenShot {
  public:
   // `timeout_ms`: how long a reply and its picture may take before the request counts as failed;
@@ -34,7 +27,7 @@ class KWinScreenShot {
   // program's windows where KWin can leave them out, into `screen` as opaque 32-bit words (its
   // storage reused when the size is unchanged). When nothing was grabbed `screen` may hold
   // anything and `failure` says why; a picture that arrived incomplete is never grabbed.
-  KWinGrab grab_workspace(TBitmap& screen);
+  ScreenGrab grab_workspace(TBitmap& screen);
 
   // A small area in KWin's coordinates, in native pixels, with or without the cursor drawn in,
   // and with this program's windows as the user sees them (as the X11 screen reads them).
