@@ -180,8 +180,14 @@ ScreenGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
   if (!known) return {false, failure_};
   if (*known < kFirstVersionWithWorkspace) return {false, kNoInterface};
   Picture picture;
-  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false, true), timeout_ms_, picture)) return {false, failure_};
-  if (!copy_raw_picture(picture.raw, screen)) return {false, kIncomplete};
+  // The bytes of the last workspace picture take the next one: capture after capture, no fresh
+  // memory (a fresh block of a screen's size costs page faults and leaves the heap larger).
+  picture.raw.bytes.swap(workspace_bytes_);
+  const bool captured = capture(QStringLiteral("CaptureWorkspace"), {}, options(false, true), timeout_ms_, picture);
+  const bool copied = captured && copy_raw_picture(picture.raw, screen);
+  workspace_bytes_.swap(picture.raw.bytes);
+  if (!captured) return {false, failure_};
+  if (!copied) return {false, kIncomplete};
   return {true, {}};
 }
 

@@ -64,6 +64,7 @@ class KWinScreenShot {
   int timeout_ms_, area_timeout_ms_;
   std::optional<unsigned> version_;
   std::string failure_;
+  QByteArray workspace_bytes_;  // kept from one workspace picture to the next
 };
 
 // The Japanese text for the user for a D-Bus error KWin answered a capture request with (or the
