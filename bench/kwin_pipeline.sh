@@ -51,7 +51,7 @@ cd "$work/idle"
 program_pid=$!
 sleep 5
 kwin_pid=$(pgrep -u "$(id -u)" -x kwin_wayland | head -n1)
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
 program_before=$(cpu_ns "$program_pid")
 kwin_before=$(cpu_ns "$kwin_pid")
 sleep "$IDLE_SECONDS"
