@@ -31,51 +31,12 @@
 #include "platform/qt/kwin/KWinPointer.h"
 #include "platform/qt/kwin/KWinScreenShot.h"
 
+#include "tests/qt/PrivateBus.h"
+
 namespace {
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "velmorix_qt_kwin_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
-// Runs this thread's events until `done` holds. A fault that never makes it hold ends in the
-// test's time limit, not in an assertion about time.
-void run_events_until(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
 
-// A dbus-daemon of the test's own, gone with the object.
-class OwnBus {
- public:
-  OwnBus() {
-    application();
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted()) return;
-    while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~OwnBus() {
-    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished(-1);
-  }
-  bool running() const { return !address_.isEmpty(); }
-  // Another program's connection.
-  QDBusConnection connect() {
-    static int count = 0;
-    names_ << QStringLiteral("velmorix-kwin-test-%1").arg(++count);
-    return QDBusConnection::connectToBus(address_, names_.last());
-  }
-
- private:
-  QProcess daemon_;
-  QString address_;
-  QStringList names_;
-};
 
 // One call the fake KWin took.
 struct Call {
@@ -220,7 +181,7 @@ class FakeKWin : public QDBusVirtualObject {
 // The fake KWin on its connection, its calls handled on a thread of its own.
 class KWinOnBus {
  public:
-  explicit KWinOnBus(OwnBus& bus) : connection_(bus.connect()) {
+  explicit KWinOnBus(PrivateBus& bus) : connection_(bus.connect()) {
     thread_.start();
     fake_.moveToThread(&thread_);
     connection_.registerService(QStringLiteral("org.kde.KWin"));
@@ -272,7 +233,7 @@ class WorkspaceGrab : public testing::TestWithParam<GrabCase> {};
 
 TEST_P(WorkspaceGrab, WholePictureOrTheReasonWhyNot) {
   const GrabCase& c = GetParam();
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   KWinOnBus kwin(bus);
   kwin->version = c.version;
@@ -326,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GrabCase{"no reply", 4, Answer::NoReply, false, "数秒待っても", true}));
 
 TEST(WorkspaceGrabWithoutKWin, SaysTheInterfaceIsMissing) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   KWinScreenShot shot(bus.connect(), 1000, 1000);
   TBitmap screen;
@@ -338,7 +299,7 @@ TEST(WorkspaceGrabWithoutKWin, SaysTheInterfaceIsMissing) {
 TEST(AreaGrab, KeepsTheProgramsWindowsWhereKWinWouldLeaveThemOut) {
   // The swatch shows what the user sees under the pointer, the program's window too, as the
   // X11 screen reads do; KWin from version 5 on leaves it out unless told otherwise.
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   KWinOnBus kwin(bus);
   kwin->version = 5;
@@ -351,7 +312,7 @@ TEST(AreaGrab, KeepsTheProgramsWindowsWhereKWinWouldLeaveThemOut) {
 }
 
 TEST(AreaGrab, AsksForTheAreaAndTheCursorAsTold) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   KWinOnBus kwin(bus);
   kwin->picture = test_picture(16, 8);
@@ -422,7 +383,7 @@ QDBusPendingCall report(QDBusConnection& from, const QStringList& target, const 
 class PointerScript : public testing::TestWithParam<bool> {};
 
 TEST_P(PointerScript, LoadedRunReportedAndUnloaded) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   OwnRuntimeFolder runtime;
   KWinOnBus kwin(bus);
@@ -476,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(KWin, PointerScript, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plasma6" : "Plasma5_27"; });
 
 TEST(PointerReports, OnlyKWinIsHeard) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   OwnRuntimeFolder runtime;
   KWinOnBus kwin(bus);
@@ -496,7 +457,7 @@ TEST(PointerReports, OnlyKWinIsHeard) {
 }
 
 TEST(PointerScriptRefused, SaysSoAndTakesNoReports) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   OwnRuntimeFolder runtime;
   KWinOnBus kwin(bus);
@@ -509,7 +470,7 @@ TEST(PointerScriptRefused, SaysSoAndTakesNoReports) {
 }
 
 TEST(StaleScripts, UnloadedAtStartUnlessTheirProgramRuns) {
-  OwnBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.running());
   OwnRuntimeFolder runtime;
   KWinOnBus kwin(bus);

@@ -29,51 +29,13 @@
 #include "platform/qt/trigger/ModifierOnlyAltShortcut.h"
 #include "platform/qt/trigger/PortalAltShortcut.h"
 
+#include "tests/qt/PrivateBus.h"
+
 namespace {
 
 #define OURS "io.github.velmorix.Velmorix,/io/github/velmorix/Velmorix,io.github.velmorix.Velmorix,Capture"
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "velmorix_qt_trigger_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
-// A session bus of the test's own: a dbus-daemon that ends with the object.
-class PrivateBus {
- public:
-  PrivateBus() {
-    application();
-    daemon_.setProgram(QStringLiteral("dbus-daemon"));
-    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--print-address=1")});
-    daemon_.start();
-    if (!daemon_.waitForStarted()) return;
-    while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished(-1);
-  }
-  bool running() const { return !address_.isEmpty(); }
-  // A new connection to the bus: each stands for another program.
-  QDBusConnection connect() {
-    // Names unique in the process: what the library keeps per connection never mixes buses.
-    static int count = 0;
-    const QString name = QStringLiteral("velmorix-test-%1").arg(++count);
-    names_ << name;
-    return QDBusConnection::connectToBus(address_, name);
-  }
-
- private:
-  QProcess daemon_;
-  QString address_;
-  QStringList names_;
-};
 
 // Every test here needs a bus of its own: without dbus-daemon (Debian package dbus-daemon) it
 // is skipped, saying so; a dbus-daemon that is there and does not start is a failure.
