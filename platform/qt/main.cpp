@@ -132,8 +132,17 @@ int main(int argc, char** argv) {
   SessionSource& chosen = *source;
   QtDesktop desktop(x11, std::move(source));
   running = &desktop;
-  for (const std::string& part : {chosen.start_up_notice(), capture_service.why()})
+  const auto add = [&notice](const std::string& part) {
     if (!part.empty()) notice += (notice.empty() ? "" : "\n") + part;
+  };
+  add(chosen.start_up_notice());
+  // Where [Alt] is polled, the D-Bus name serves only `velmorix --capture`: a missing one is
+  // said on standard error, not in a box.
+  if (chosen.capabilities().polled_keys) {
+    if (!capture_service.why().empty()) std::fprintf(stderr, "velmorix: %s\n", capture_service.why().c_str());
+  } else {
+    add(capture_service.why());
+  }
   tell_start_up_notice(notice);
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
