@@ -62,6 +62,21 @@ awk -v p=$((program_after - program_before)) -v k=$((kwin_after - kwin_before)) 
     s, 100 * p / 1e9 / s, 100 * k / 1e9 / s, 100 * (p + k) / 1e9 / s }'
 awk '/VmRSS/ { printf "resident memory (idle): %.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"
 kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+
+# The yardstick: what KWin spends on a client that changes a small area once a second. In this
+# session KWin renders in software, and each frame costs it the same whoever asks for it.
+if command -v xclock >/dev/null; then
+  xclock -digital -update 1 -geometry 200x30+10+10 >/dev/null 2>&1 &
+  clock_pid=$!
+  sleep 3
+  kwin_before=$(cpu_ns "$kwin_pid")
+  sleep "$IDLE_SECONDS"
+  kwin_after=$(cpu_ns "$kwin_pid")
+  kill "$clock_pid"
+  awk -v k=$((kwin_after - kwin_before)) -v s="$IDLE_SECONDS" 'BEGIN {
+    printf "yardstick: KWin for xclock updating once a second: %.2f %% of one core\n", 100 * k / 1e9 / s }'
+fi
 INSIDE
 chmod 755 "$scratch/inside.sh"
 echo "KWin session $size, $(nproc) cores"
