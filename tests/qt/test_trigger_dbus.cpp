@@ -332,6 +332,8 @@ class FakePortal : public QDBusVirtualObject {
     bool session_fails = false;
     uint bind_response = 0;
     QString bound_trigger = QStringLiteral("Alt");
+    // The trigger of a binding that an earlier start made, which ListShortcuts lists; empty: none.
+    QString listed_trigger;
   };
   explicit FakePortal(Setup setup) : setup_(std::move(setup)) {}
 
@@ -365,6 +367,18 @@ class FakePortal : public QDBusVirtualObject {
         session_ = session;
       }
       answer(message, connection, options, 0, {{QStringLiteral("session_handle"), session}});
+      return true;
+    }
+    if (call == QLatin1String("org.freedesktop.portal.GlobalShortcuts.ListShortcuts")) {
+      const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
+      note(call + QLatin1Char(' ') + session);
+      portal::Shortcuts listed;
+      if (!setup_.listed_trigger.isEmpty())
+        listed << portal::Shortcut{QStringLiteral("capture"),
+                                   {{QStringLiteral("description"), QStringLiteral("earlier")},
+                                    {QStringLiteral("trigger_description"), setup_.listed_trigger}}};
+      answer(message, connection, qdbus_cast<QVariantMap>(arguments.value(1)), 0,
+             {{QStringLiteral("shortcuts"), QVariant::fromValue(listed)}});
       return true;
     }
     if (call == QLatin1String("org.freedesktop.portal.GlobalShortcuts.BindShortcuts")) {
@@ -509,8 +523,10 @@ struct PortalCase {
 
 void PrintTo(const PortalCase& c, std::ostream* out) { *out << c.name; }
 
-FakePortal::Setup setup(bool registry, bool before, uint bind_response, const char* trigger, bool session_fails = false) {
+FakePortal::Setup setup(bool registry, bool before, uint bind_response, const char* trigger, bool session_fails = false,
+                        const char* listed = "") {
   FakePortal::Setup s;
+  s.listed_trigger = QString::fromUtf8(listed);
   s.registry = registry;
   s.response_before_reply = before;
   s.bind_response = bind_response;
@@ -529,6 +545,10 @@ const PortalCase kPortalCases[] = {
     {"no key bound", setup(true, false, 0, ""), Stage::Bound, "どのキーにも割り当てられていません", true},
     {"binding cancelled", setup(true, false, 1, "Alt"), Stage::Failed, "velmorix --capture", true},
     {"no session", setup(true, false, 0, "Alt", true), Stage::Failed, "CreateSession", true},
+    // A binding of an earlier start is listed and kept, not bound again (Plasma 6.3 would open
+    // its shortcut settings at each binding).
+    {"Alt bound at an earlier start", setup(true, false, 0, "Alt", false, "Alt"), Stage::Bound, "", true},
+    {"another key chosen since", setup(true, false, 0, "Alt", false, "Ctrl+F12"), Stage::Bound, "「Ctrl+F12」", true},
 };
 
 class PortalShortcut : public testing::TestWithParam<PortalCase> {};
@@ -551,12 +571,14 @@ TEST_P(PortalShortcut, BindsAltAndEachActivatedOfOursIsOneCapture) {
     EXPECT_NE(whys.front().find(c.why_part), std::string::npos) << whys.front();
   }
 
-  // The application id first, before any other portal call; then one session and one binding
-  // of "capture" with Alt_L.
+  // The application id first, before any other portal call; then one session, the shortcuts
+  // it has already, and one binding of "capture" with Alt_L unless it was listed.
   QStringList expected;
   if (c.registers) expected << QStringLiteral("org.freedesktop.host.portal.Registry.Register io.github.velmorix.Velmorix");
   expected << QStringLiteral("org.freedesktop.portal.GlobalShortcuts.CreateSession");
   if (!c.setup.session_fails)
+    expected << QStringLiteral("org.freedesktop.portal.GlobalShortcuts.ListShortcuts %1").arg(fake.fake().session());
+  if (!c.setup.session_fails && c.setup.listed_trigger.isEmpty())
     expected << QStringLiteral("org.freedesktop.portal.GlobalShortcuts.BindShortcuts %1 capture{Alt_L|described}")
                     .arg(fake.fake().session());
   EXPECT_EQ(fake.fake().calls().join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
@@ -598,6 +620,7 @@ TEST(PortalShortcutRestart, ANewPortalGetsANewSession) {
   EXPECT_EQ(second.fake().calls().join(QLatin1Char('\n')).toStdString(),
             QStringLiteral("org.freedesktop.host.portal.Registry.Register io.github.velmorix.Velmorix\n"
                            "org.freedesktop.portal.GlobalShortcuts.CreateSession\n"
+                           "org.freedesktop.portal.GlobalShortcuts.ListShortcuts %1\n"
                            "org.freedesktop.portal.GlobalShortcuts.BindShortcuts %1 capture{Alt_L|described}")
                 .arg(second_session)
                 .toStdString());

@@ -212,13 +212,21 @@ void PortalAltShortcut::on_response(uint response, const QVariantMap& results) {
            std::to_string(response) + "）。そのため [Alt] だけでは撮影されません。" + portal::kInstead);
       return;
     }
-    stage_ = Stage::Binding;
-    const portal::Shortcuts shortcuts{
-        {QLatin1String(portal::kShortcutId),
-         {{QStringLiteral("description"), QStringLiteral("スクリーンショットを撮る（Velmorix）")},
-          {QStringLiteral("preferred_trigger"), QLatin1String(portal::kPreferredTrigger)}}}};
-    call_with_request(QStringLiteral("BindShortcuts"),
-                      {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});
+    // A binding made at an earlier start is the user's now (kept per application id, perhaps
+    // changed in the system settings): it is listed, not bound again. Binding again would open
+    // the system settings' shortcuts page at every start on Plasma 6.3.
+    stage_ = Stage::Listing;
+    call_with_request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {});
+    return;
+  }
+  if (stage_ == Stage::Listing) {
+    const bool listed = response == 0 && portal::trigger_description(results.value(QStringLiteral("shortcuts")),
+                                                                     QLatin1String(portal::kShortcutId));
+    if (listed) {
+      take_bound_trigger(results);
+      return;
+    }
+    bind();
     return;
   }
   if (stage_ == Stage::Binding) {
@@ -227,22 +235,35 @@ void PortalAltShortcut::on_response(uint response, const QVariantMap& results) {
            std::string(portal::kInstead));
       return;
     }
-    const std::optional<QString> trigger =
-        portal::trigger_description(results.value(QStringLiteral("shortcuts")), QLatin1String(portal::kShortcutId));
-    trigger_ = trigger.value_or(QString());
-    stage_ = Stage::Bound;
-    if (!trigger) {
-      fail("[Alt] だけで撮影するショートカットが登録されませんでした。" + std::string(portal::kInstead));
-    } else if (!portal::trigger_is_alt(*trigger)) {
-      // Bound all the same: the user chose another key in the system settings, and it works.
-      stage_ = Stage::Bound;
-      const std::string now = trigger->isEmpty() ? std::string("どのキーにも割り当てられていません")
-                                                 : "「" + trigger->toStdString() + "」に割り当てられています";
-      if (on_why_)
-        on_why_("Velmorix の撮影のショートカットは、[Alt] ではなく" + now +
-                "。[Alt] だけで撮影したいときは、システム設定の「ショートカット」で Velmorix の「スクリーンショットを撮る」に "
-                "Alt キーを割り当ててください。");
-    }
+    take_bound_trigger(results);
+  }
+}
+
+void PortalAltShortcut::bind() {
+  stage_ = Stage::Binding;
+  const portal::Shortcuts shortcuts{
+      {QLatin1String(portal::kShortcutId),
+       {{QStringLiteral("description"), QStringLiteral("スクリーンショットを撮る（Velmorix）")},
+        {QStringLiteral("preferred_trigger"), QLatin1String(portal::kPreferredTrigger)}}}};
+  call_with_request(QStringLiteral("BindShortcuts"),
+                    {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});
+}
+
+void PortalAltShortcut::take_bound_trigger(const QVariantMap& results) {
+  const std::optional<QString> trigger =
+      portal::trigger_description(results.value(QStringLiteral("shortcuts")), QLatin1String(portal::kShortcutId));
+  trigger_ = trigger.value_or(QString());
+  stage_ = Stage::Bound;
+  if (!trigger) {
+    fail("[Alt] だけで撮影するショートカットが登録されませんでした。" + std::string(portal::kInstead));
+  } else if (!portal::trigger_is_alt(*trigger)) {
+    // Bound all the same: the user chose another key in the system settings, and it works.
+    const std::string now = trigger->isEmpty() ? std::string("どのキーにも割り当てられていません")
+                                               : "「" + trigger->toStdString() + "」に割り当てられています";
+    if (on_why_)
+      on_why_("Velmorix の撮影のショートカットは、[Alt] ではなく" + now +
+              "。[Alt] だけで撮影したいときは、システム設定の「ショートカット」で Velmorix の「スクリーンショットを撮る」に "
+              "Alt キーを割り当ててください。");
   }
 }
 

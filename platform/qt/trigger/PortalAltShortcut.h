@@ -86,7 +86,7 @@ class PortalAltShortcut : public QObject {
   Q_OBJECT
 
  public:
-  enum class Stage { Idle, CreatingSession, Binding, Bound, Failed };
+  enum class Stage { Idle, CreatingSession, Listing, Binding, Bound, Failed };
 
   PortalAltShortcut(QDBusConnection bus, std::function<void()> on_capture,
                     std::function<void(const std::string&)> on_why);
@@ -115,6 +115,10 @@ class PortalAltShortcut : public QObject {
   void call_with_request(const QString& method, QVariantList arguments, QVariantMap options);
   void watch_request(const QString& path);
   void fail(const std::string& why);
+  // Asks the portal to bind our shortcut with its preferred trigger.
+  void bind();
+  // The shortcut is bound: its trigger, and a word to the user when it is not [Alt].
+  void take_bound_trigger(const QVariantMap& results);
 
   QDBusConnection bus_;
   std::function<void()> on_capture_;
