@@ -31,8 +31,8 @@ TIcon window_icon(int size = 32);
 TBitmap fill_arrow(MaskId fill);
 TBitmap fill_arrow(int size);
 
-// The outline picture of a shape, or of a size (15, 20, 32 or 48): all black until a colour
-// is chosen.
+// The outline picture of a shape, or of a size (15, 20, 32 or 48): all black as built; the
+// start-up draws the outline in the cursor colour.
 TBitmap outline_picture(MaskId outline);
 TBitmap outline_picture(int size);
 

@@ -3,7 +3,7 @@
 #include "platform/qt/trigger/AltTrigger.h"
 #include "platform/qt/wayland/WaylandClipboard.h"
 
-KWinSource::KWinSource(X11Display& x11, QDBusConnection bus)
+KWinSource::KWinSource(X11Display& x11, bool owns_name, QDBusConnection bus)
     : x11_(x11),
       bus_(bus),
       screenshot_(bus),
@@ -20,7 +20,8 @@ KWinSource::KWinSource(X11Display& x11, QDBusConnection bus)
                 RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
           }
         return true;
-      }) {
+      }),
+      owns_name_(owns_name) {
   const TPoint size = x11_.screen_size();
   pixels_.set_screen({0, 0, size.x, size.y});
   if (!pointer_.start()) add_to_notice(pointer_.failure());
@@ -39,6 +40,7 @@ void KWinSource::add_to_notice(const std::string& text) {
 }
 
 void KWinSource::on_trigger(std::function<void()> trigger) {
+  if (!owns_name_) return;
   const AltTriggerChoice choice = choose_alt_trigger(probe_alt_trigger_facts(bus_));
   add_to_notice(choice.why);
   alt_trigger_ = make_alt_trigger(choice.kind, bus_, std::move(trigger),
@@ -52,9 +54,9 @@ TPoint KWinSource::pointer() {
 }
 
 ScreenGrab KWinSource::grab_screen(TBitmap& screen) {
-  const KWinGrab grab = screenshot_.grab_workspace(screen);
+  const ScreenGrab grab = screenshot_.grab_workspace(screen);
   if (grab.grabbed) pixels_.set_screen({0, 0, screen.Width(), screen.Height()});
-  return {grab.grabbed, grab.failure};
+  return grab;
 }
 
 void KWinSource::empty_clipboard() {

@@ -34,8 +34,10 @@ class WaylandClipboard;
 
 class KWinSource : public SessionSource {
  public:
-  // Needs a QApplication; `x11` gives the workspace's size (XWayland's screen).
-  explicit KWinSource(X11Display& x11, QDBusConnection bus = QDBusConnection::sessionBus());
+  // Needs a QApplication; `x11` gives the workspace's size (XWayland's screen). The lone [Alt]
+  // is set up only by the instance that owns the program's D-Bus name (`owns_name`): a second
+  // one would take the first one's kwinrc entry away when it ends.
+  KWinSource(X11Display& x11, bool owns_name, QDBusConnection bus = QDBusConnection::sessionBus());
   ~KWinSource() override;
 
   DesktopCapabilities capabilities() const override { return {false, true}; }
@@ -68,6 +70,7 @@ class KWinSource : public SessionSource {
   std::unique_ptr<WaylandClipboard> wayland_clipboard_;  // none: the X11 clipboard serves
   QtClipboard x11_clipboard_;
   PicturePool pictures_;  // the Wayland clipboard's pictures
+  bool owns_name_;
   std::unique_ptr<AltTrigger> alt_trigger_;
   std::string notice_;
 };

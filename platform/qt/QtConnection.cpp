@@ -15,6 +15,10 @@ void configure_qt_for_x11() {
   // Sent over the connection, the small repaints of an idle window cost less. (The screen
   // grab keeps its own shared memory.)
   qputenv("QT_XCB_NO_MITSHM", "1");
+  // The window needs clicks and nothing of XInput2 (touch, tablets, smooth scrolling), and Qt's
+  // XInput2 code has crashed (Qt 6.8) when XWayland added an input device while the program
+  // ran: Qt takes the core X events instead.
+  qputenv("QT_XCB_NO_XI2", "1");
 }
 
 void flush_qt_connection() {

@@ -38,7 +38,7 @@ SessionFacts session_facts() {
   return facts;
 }
 
-std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, std::string& notice) {
+std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_name, std::string& notice) {
   const SessionFacts facts = session_facts();
   if (!facts.forced.empty() && facts.forced != "x11" && facts.forced != "kwin")
     notice = "VELMORIX_SESSION=" + facts.forced + " is not known (x11 or kwin); the session decides.";
@@ -46,7 +46,7 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, std::strin
     case SessionKind::X11:
       break;
     case SessionKind::KWin:
-      return std::make_unique<KWinSource>(x11);
+      return std::make_unique<KWinSource>(x11, owns_name);
     case SessionKind::OtherWayland:
       notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
                "（Waylandで対応しているのはKDE Plasmaです）。";

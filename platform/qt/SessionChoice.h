@@ -22,5 +22,6 @@ struct SessionFacts {
 SessionKind session_kind(const SessionFacts& facts);
 SessionFacts session_facts();
 
-// The source for this session. `notice` tells what the program could not get, for the user.
-std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, std::string& notice);
+// The source for this session. `owns_name`: this instance owns the program's D-Bus name (the
+// desktop's trigger is set up only then). `notice` tells what the program could not get.
+std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_name, std::string& notice);

@@ -121,15 +121,28 @@ int main(int argc, char** argv) {
   // The program decides when it ends, not the last window: its window is hidden during
   // every capture.
   QApplication::setQuitOnLastWindowClosed(false);
+  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
+  QtDesktop* running = nullptr;
+  CaptureService capture_service(QDBusConnection::sessionBus(), [&running] {
+    if (running) running->push_trigger();
+  });
   X11Display x11;
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, notice);
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, capture_service.owns_name(), notice);
   SessionSource& chosen = *source;
   QtDesktop desktop(x11, std::move(source));
-  // `velmorix --capture` and KWin 5.27's lone [Alt] reach the program through its D-Bus name.
-  CaptureService capture_service(QDBusConnection::sessionBus(), [&desktop] { desktop.push_trigger(); });
-  for (const std::string& part : {chosen.start_up_notice(), capture_service.why()})
+  running = &desktop;
+  const auto add = [&notice](const std::string& part) {
     if (!part.empty()) notice += (notice.empty() ? "" : "\n") + part;
+  };
+  add(chosen.start_up_notice());
+  // Where [Alt] is polled, the D-Bus name serves only `velmorix --capture`: a missing one is
+  // said on standard error, not in a box.
+  if (chosen.capabilities().polled_keys) {
+    if (!capture_service.why().empty()) std::fprintf(stderr, "velmorix: %s\n", capture_service.why().c_str());
+  } else {
+    add(capture_service.why());
+  }
   tell_start_up_notice(notice);
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.

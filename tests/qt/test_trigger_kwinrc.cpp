@@ -6,7 +6,11 @@
 #include <ostream>
 #include <string>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/qt/trigger/KwinrcAltEntry.h"
+#include "platform/qt/trigger/ModifierOnlyAltShortcut.h"
 
 namespace {
 
@@ -14,7 +18,7 @@ using kwinrc::AltEntry;
 
 // Our entry's value, spelled out here so that a changed constant shows.
 #define OURS "io.github.velmorix.Velmorix,/io/github/velmorix/Velmorix,io.github.velmorix.Velmorix,Capture"
-#define META "Meta=org.kde.plasmashell,/PlasmaShell,org.kde.PlasmaShell,activateLauncherMenu"
+#define LAUNCHER_ENTRY "Meta=org.kde.plasmashell,/PlasmaShell,org.kde.PlasmaShell,activateLauncherMenu"
 
 struct Case {
   const char* name;
@@ -32,9 +36,9 @@ const Case kCases[] = {
     {"file without the group", "[Windows]\nBorderSnapZone=10\n", AltEntry::Absent,
      "[Windows]\nBorderSnapZone=10\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true,
      "[Windows]\nBorderSnapZone=10\n"},
-    {"group with other keys", "[ModifierOnlyShortcuts]\n" META "\n\n[Windows]\nX=1\n", AltEntry::Absent,
-     "[ModifierOnlyShortcuts]\n" META "\nAlt=" OURS "\n\n[Windows]\nX=1\n", false,
-     "[ModifierOnlyShortcuts]\n" META "\n\n[Windows]\nX=1\n"},
+    {"group with other keys", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n\n[Windows]\nX=1\n", AltEntry::Absent,
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\nAlt=" OURS "\n\n[Windows]\nX=1\n", false,
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n\n[Windows]\nX=1\n"},
     {"user's own Alt", "[ModifierOnlyShortcuts]\nAlt=org.kde.krunner,/App,,toggleDisplay\n", AltEntry::Users,
      std::nullopt, false, "[ModifierOnlyShortcuts]\nAlt=org.kde.krunner,/App,,toggleDisplay\n"},
     {"empty value turns Alt off", "[ModifierOnlyShortcuts]\nAlt=\n", AltEntry::Users, std::nullopt, false,
@@ -45,14 +49,14 @@ const Case kCases[] = {
      "[ModifierOnlyShortcuts]\nAlt[ja]=x,y,z,w\n"},
     {"our stale entry", "[General]\nA=1\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", AltEntry::Ours,
      "[General]\nA=1\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true, "[General]\nA=1\n"},
-    {"our stale entry beside the user's keys", "[ModifierOnlyShortcuts]\nAlt=" OURS "\n" META "\n",
-     AltEntry::Ours, "[ModifierOnlyShortcuts]\nAlt=" OURS "\n" META "\n", false,
-     "[ModifierOnlyShortcuts]\n" META "\n"},
+    {"our stale entry beside the user's keys", "[ModifierOnlyShortcuts]\nAlt=" OURS "\n" LAUNCHER_ENTRY "\n",
+     AltEntry::Ours, "[ModifierOnlyShortcuts]\nAlt=" OURS "\n" LAUNCHER_ENTRY "\n", false,
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n"},
     {"our stale entry, spaced", "[ModifierOnlyShortcuts]\nAlt = " OURS " \n", AltEntry::Ours,
      "[ModifierOnlyShortcuts]\nAlt = " OURS " \n", true, ""},
-    {"comments kept", "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" META "\n", AltEntry::Absent,
-     "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" META "\nAlt=" OURS "\n", false,
-     "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" META "\n"},
+    {"comments kept", "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" LAUNCHER_ENTRY "\n", AltEntry::Absent,
+     "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" LAUNCHER_ENTRY "\nAlt=" OURS "\n", false,
+     "# my own\n[ModifierOnlyShortcuts]\n# keep the launcher\n" LAUNCHER_ENTRY "\n"},
     {"group with a comment only", "[ModifierOnlyShortcuts]\n# nothing yet\n", AltEntry::Absent,
      "[ModifierOnlyShortcuts]\n# nothing yet\nAlt=" OURS "\n", false, "[ModifierOnlyShortcuts]\n# nothing yet\n"},
     {"empty group of the user", "[ModifierOnlyShortcuts]\n\n[Windows]\nX=1\n", AltEntry::Absent,
@@ -60,12 +64,12 @@ const Case kCases[] = {
      "[ModifierOnlyShortcuts]\n\n[Windows]\nX=1\n"},
     {"CRLF lines", "[Windows]\r\nX=1\r\n", AltEntry::Absent,
      "[Windows]\r\nX=1\r\n\r\n[ModifierOnlyShortcuts]\r\nAlt=" OURS "\r\n", true, "[Windows]\r\nX=1\r\n"},
-    {"CRLF group", "[ModifierOnlyShortcuts]\r\n" META "\r\n", AltEntry::Absent,
-     "[ModifierOnlyShortcuts]\r\n" META "\r\nAlt=" OURS "\r\n", false, "[ModifierOnlyShortcuts]\r\n" META "\r\n"},
+    {"CRLF group", "[ModifierOnlyShortcuts]\r\n" LAUNCHER_ENTRY "\r\n", AltEntry::Absent,
+     "[ModifierOnlyShortcuts]\r\n" LAUNCHER_ENTRY "\r\nAlt=" OURS "\r\n", false, "[ModifierOnlyShortcuts]\r\n" LAUNCHER_ENTRY "\r\n"},
     {"no line end at the end", "[Windows]\nX=1", AltEntry::Absent,
      "[Windows]\nX=1\n\n[ModifierOnlyShortcuts]\nAlt=" OURS, true, "[Windows]\nX=1"},
-    {"group last, no line end", "[ModifierOnlyShortcuts]\n" META, AltEntry::Absent,
-     "[ModifierOnlyShortcuts]\n" META "\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" META},
+    {"group last, no line end", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY, AltEntry::Absent,
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY},
     {"Alt in another group", "[Other]\nAlt=foo\n", AltEntry::Absent,
      "[Other]\nAlt=foo\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true, "[Other]\nAlt=foo\n"},
     {"lower-case key is another key", "[ModifierOnlyShortcuts]\nalt=foo\n", AltEntry::Absent,
@@ -74,12 +78,12 @@ const Case kCases[] = {
      "[ModifierOnlyShortcuts][Sub]\nAlt=x\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true,
      "[ModifierOnlyShortcuts][Sub]\nAlt=x\n"},
     {"user's Alt in a second copy of the group",
-     "[ModifierOnlyShortcuts]\n" META "\n[Windows]\nX=1\n[ModifierOnlyShortcuts]\nAlt=user\n", AltEntry::Users,
-     std::nullopt, false, "[ModifierOnlyShortcuts]\n" META "\n[Windows]\nX=1\n[ModifierOnlyShortcuts]\nAlt=user\n"},
-    {"indented header", "  [ModifierOnlyShortcuts]  \n" META "\n", AltEntry::Absent,
-     "  [ModifierOnlyShortcuts]  \n" META "\nAlt=" OURS "\n", false, "  [ModifierOnlyShortcuts]  \n" META "\n"},
-    {"immutable group", "[ModifierOnlyShortcuts][$i]\n" META "\n", AltEntry::Locked, std::nullopt, false,
-     "[ModifierOnlyShortcuts][$i]\n" META "\n"},
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n[Windows]\nX=1\n[ModifierOnlyShortcuts]\nAlt=user\n", AltEntry::Users,
+     std::nullopt, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n[Windows]\nX=1\n[ModifierOnlyShortcuts]\nAlt=user\n"},
+    {"indented header", "  [ModifierOnlyShortcuts]  \n" LAUNCHER_ENTRY "\n", AltEntry::Absent,
+     "  [ModifierOnlyShortcuts]  \n" LAUNCHER_ENTRY "\nAlt=" OURS "\n", false, "  [ModifierOnlyShortcuts]  \n" LAUNCHER_ENTRY "\n"},
+    {"immutable group", "[ModifierOnlyShortcuts][$i]\n" LAUNCHER_ENTRY "\n", AltEntry::Locked, std::nullopt, false,
+     "[ModifierOnlyShortcuts][$i]\n" LAUNCHER_ENTRY "\n"},
     {"immutable file", "[$i]\n[Windows]\nX=1\n", AltEntry::Locked, std::nullopt, false, "[$i]\n[Windows]\nX=1\n"},
 };
 
@@ -121,11 +125,69 @@ TEST(KwinrcAltEntryRemoval, HeadersStayUnlessTheGroupIsEmptyAndOurs) {
   const std::string ours_only = "[A]\nx=1\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n";
   EXPECT_EQ(kwinrc::without_our_alt_entry(ours_only, false), "[A]\nx=1\n\n[ModifierOnlyShortcuts]\n");
   EXPECT_EQ(kwinrc::without_our_alt_entry(ours_only, true), "[A]\nx=1\n");
-  const std::string shared = "[ModifierOnlyShortcuts]\n" META "\nAlt=" OURS "\n";
-  EXPECT_EQ(kwinrc::without_our_alt_entry(shared, true), "[ModifierOnlyShortcuts]\n" META "\n");
+  const std::string shared = "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\nAlt=" OURS "\n";
+  EXPECT_EQ(kwinrc::without_our_alt_entry(shared, true), "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\n");
   // A user's entry changed after ours was written stays: only our exact entry goes.
   const std::string changed = "[ModifierOnlyShortcuts]\nAlt=org.kde.krunner,/App,,toggleDisplay\n";
   EXPECT_EQ(kwinrc::without_our_alt_entry(changed, true), changed);
+}
+
+}  // namespace
+
+// ---- The file: written anew when someone else wrote it meanwhile ----
+
+namespace {
+
+std::string read_whole(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "(none)";
+  return file.readAll().toStdString();
+}
+
+void write_whole(const QString& path, const std::string& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// KWin writes its kwinrc while ours is being written: our text is made again from KWin's, so
+// that neither change is lost.
+TEST(KwinrcRewrite, AChangeMeanwhileIsKeptAndOursMadeAgainFromIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("kwinrc"));
+  write_whole(path, "[A]\nx=1\n");
+  int edits = 0;
+  QString error;
+  const bool written = kwinrc::rewrite(
+      path,
+      [&](const std::string& current, bool) -> std::optional<std::string> {
+        if (++edits == 1) write_whole(path, "[A]\nx=2\n");  // KWin, between our read and our rename
+        return kwinrc::with_our_alt_entry(current)->text;
+      },
+      false, error);
+  EXPECT_TRUE(written) << error.toStdString();
+  EXPECT_EQ(edits, 2);
+  EXPECT_EQ(read_whole(path), "[A]\nx=2\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n");
+}
+
+// Nothing to change, nothing written: a missing file stays missing, an empty text of a file we
+// made goes with the file.
+TEST(KwinrcRewrite, NothingWrittenWithoutAChangeAndOurEmptyFileRemoved) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("kwinrc"));
+  QString error;
+  const auto unchanged = [](const std::string& current, bool) -> std::optional<std::string> { return current; };
+  EXPECT_TRUE(kwinrc::rewrite(path, unchanged, true, error));
+  EXPECT_FALSE(QFile::exists(path));
+  write_whole(path, "[ModifierOnlyShortcuts]\nAlt=" OURS "\n");
+  EXPECT_TRUE(kwinrc::rewrite(
+      path, [](const std::string& current, bool) -> std::optional<std::string> {
+        return kwinrc::without_our_alt_entry(current, true);
+      },
+      true, error));
+  EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace

@@ -319,6 +319,16 @@ TEST_F(WaylandClipboardTest, AReceiverThatLeavesEarlyEndsOnlyItsPaste) {
   EXPECT_EQ(clipboard_->picture(), picture);
 }
 
+// A picture of another format is offered as RGB32: the BMP's rows are RGB32 rows.
+TEST_F(WaylandClipboardTest, AnotherFormatIsOfferedAsRgb32) {
+  const QImage rgb32 = noise_picture(33, 17, 13);
+  const QImage picture = rgb32.convertToFormat(QImage::Format_RGB888);
+  ASSERT_TRUE(clipboard_->set_picture(picture));
+  EXPECT_EQ(clipboard_->picture().format(), QImage::Format_RGB32);
+  EXPECT_EQ(decoded(other_.paste("image/bmp"), "BMP"), rgb32);
+  EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), rgb32);
+}
+
 // A type the program does not offer gets nothing, and the offer goes on.
 TEST_F(WaylandClipboardTest, AnUnofferedTypeGetsNothing) {
   const QImage picture = noise_picture(32, 32, 12);

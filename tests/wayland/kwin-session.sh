@@ -32,10 +32,12 @@
 #   (dbus-run-session), the way a desktop session has it.
 # - KWin lets an executable use a restricted Wayland global or D-Bus interface when the first
 #   desktop entry (KService, through the ksycoca cache) whose Exec= first word, made canonical,
-#   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder,
-#   and the ksycoca cache is built (kbuildsycoca5) before KWin starts.
-# - Every process of the session carries VELMORIX_KWIN_SESSION in its environment; at the end
-#   each one still running is ended by its id, so nothing is left behind, daemons included.
+#   is the client's /proc/PID/exe lists it. The entries go to the session's own data folder
+#   (or a --prefix), and the ksycoca cache is built (kbuildsycoca5) before KWin starts. KWin
+#   notices an entry added later only after a moment: install before starting the session.
+# - Every process of the session carries VELMORIX_KWIN_SESSION (a value of this run's own) in
+#   its environment; at the end each one still running is ended by its id, so nothing is left
+#   behind, daemons included. A watchdog does the same if this script is killed outright.
 set -euo pipefail
 
 die() {
@@ -55,10 +57,10 @@ keep=0
 
 add_allowance() { # map-name EXE=IFACES
   local -n map=$1
-  local spec=$2 exe ifaces
-  [[ $spec == *=* ]] || die "expected EXE=INTERFACES, got: $spec"
-  exe=${spec%%=*}
-  ifaces=${spec#*=}
+  local given=$2 exe ifaces
+  [[ $given == *=* ]] || die "expected EXE=INTERFACES, got: $given"
+  exe=${given%%=*}
+  ifaces=${given#*=}
   [[ -x $exe ]] || die "not an executable: $exe"
   exe=$(readlink -f -- "$exe")
   [[ $exe != *[[:space:]\"\'\\]* ]] || die "executable path with blanks or quotes: $exe"
@@ -93,36 +95,29 @@ done
 
 kwin_bin=$(command -v kwin_wayland || true)
 [[ -n $kwin_bin ]] || die "kwin_wayland is missing (Debian package kwin-wayland)"
-for tool in dbus-run-session Xwayland kbuildsycoca5 setpriv; do
+for tool in dbus-run-session Xwayland setpriv; do
   command -v "$tool" >/dev/null || die "$tool is missing (see tests/wayland/packages.txt)"
 done
 
 marker_name=VELMORIX_KWIN_SESSION
 marker="$$-$(date +%s%N)"
 
-# Ids of the processes (other than this script) whose environment carries the marker value $1
-# (or, with no argument, any marker of a harness that no longer runs).
+# Ids of the processes (other than this script) whose environment carries the marker value $1.
 marked_pids() {
-  local want=${1:-} environ pid value owner
+  local want=$1 environ pid value
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
     value=$( { tr '\0' '\n' <"$environ" | sed -n "s/^$marker_name=//p" | head -n1; } 2>/dev/null) || continue
-    [[ -n $value ]] || continue
-    if [[ -n $want ]]; then
-      [[ $value == "$want" ]] && echo "$pid"
-    else
-      owner=${value%%-*}
-      [[ -d /proc/$owner ]] || echo "$pid"
-    fi
+    [[ $value == "$want" ]] && echo "$pid"
   done
 }
 
-end_marked() { # marker value or empty for left-overs of dead harness runs
+end_marked() { # marker value
   local pids round
   for round in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    mapfile -t pids < <(marked_pids "${1:-}")
+    mapfile -t pids < <(marked_pids "$1")
     [[ ${#pids[@]} -gt 0 ]] || return 0
     if [[ $round -le 10 ]]; then
       kill -TERM "${pids[@]}" 2>/dev/null || true
@@ -131,15 +126,13 @@ end_marked() { # marker value or empty for left-overs of dead harness runs
     fi
     sleep 0.3
   done
-  mapfile -t pids < <(marked_pids "${1:-}")
+  mapfile -t pids < <(marked_pids "$1")
   if [[ ${#pids[@]} -gt 0 ]]; then
     echo "kwin-session: processes still running: ${pids[*]}" >&2
     return 1
   fi
 }
 
-# Left-overs of a harness run that was killed outright.
-end_marked "" || true
 
 # The user the session runs as.
 as_user=()
@@ -161,6 +154,17 @@ fi
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin.XXXXXX")
 chmod 755 "$dir"
+
+# A watchdog for the one case the traps cannot handle, this script killed outright (SIGKILL):
+# once the script is gone it ends the session's processes (this marker's only) and removes
+# the session's folder.
+(
+  trap '' INT HUP
+  while kill -0 "$$" 2>/dev/null; do sleep 1; done
+  end_marked "$marker"
+  [[ $keep -eq 1 ]] || rm -rf -- "$dir"
+) </dev/null >/dev/null 2>&1 &
+watchdog_pid=$!
 session_pid=""
 
 cleanup() {
@@ -169,8 +173,8 @@ cleanup() {
   if [[ -n $session_pid ]]; then
     # A clean stop first: the session helper returns, KWin quits, dbus-run-session ends.
     timeout 5 bash -c 'echo stop >"$1"' _ "$dir/stop.fifo" 2>/dev/null || true
-    local waited
-    for waited in $(seq 1 40); do
+    local _
+    for _ in $(seq 1 40); do
       kill -0 "$session_pid" 2>/dev/null || break
       sleep 0.25
     done
@@ -178,6 +182,7 @@ cleanup() {
     wait "$session_pid" 2>/dev/null || true
   fi
   end_marked "$marker" || status=125
+  kill "$watchdog_pid" 2>/dev/null || true
   if [[ -n $log_copy && -f $dir/kwin.log ]]; then
     cp -- "$dir/kwin.log" "$log_copy" || true
   fi
@@ -221,8 +226,8 @@ done
 cat >"$dir/session-helper.sh" <<'EOF'
 #!/bin/sh
 dir=$1
-env -0 >"$dir/work/.session.env.part"
-mv "$dir/work/.session.env.part" "$dir/work/.session.env"
+env -0 >"$dir/work/.session.env.tmp"
+mv "$dir/work/.session.env.tmp" "$dir/work/.session.env"
 exec 3<>"$dir/stop.fifo"
 read -r _ <&3
 exit 0
@@ -256,9 +261,12 @@ session_env=(
 clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM
   -u XAUTHORITY -u SESSION_MANAGER)
 
-# KService's cache, so that KWin finds the entries at its first look.
-"${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
-  || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
+# KService's cache, built before KWin starts (KWin would build it itself at its first look,
+# but a fresh cache rules out one left from an earlier run).
+if command -v kbuildsycoca5 >/dev/null; then
+  "${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
+    || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
+fi
 
 "${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
   dbus-run-session -- "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
@@ -287,8 +295,14 @@ while IFS= read -r -d '' line; do
 done <"$dir/work/.session.env"
 rm -f "$dir/work/.session.env"
 
+# In the background with the script's own stdin, so that a signal to this script is handled
+# at once (bash holds traps back while a foreground command runs).
 status=0
-"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" || status=$?
+exec 3<&0
+"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" <&3 3<&- &
+command_pid=$!
+exec 3<&-
+wait "$command_pid" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "kwin-session: the command ended with $status; KWin's last words:" >&2
   tail -n 20 "$dir/kwin.log" >&2

@@ -10,6 +10,7 @@
 // Exit code: 0 success, 1 usage, 4 D-Bus error (printed as "error NAME: MESSAGE"),
 // 5 the pipe's bytes do not fit the reply (size != stride * height).
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusMessage>
@@ -86,12 +87,12 @@ int main(int argc, char **argv)
         callArgs << args.takeFirst();
     } else if (what == QLatin1String("area") && args.size() >= 4) {
         method = QStringLiteral("CaptureArea");
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            callArgs << args.takeFirst().toInt(&ok);
-            if (!ok)
-                return usage();
-        }
+        // KWin's signature is (i i u u a{sv} h): x and y signed, width and height unsigned.
+        bool ok[4] = {};
+        callArgs << args.takeFirst().toInt(&ok[0]) << args.takeFirst().toInt(&ok[1]);
+        callArgs << args.takeFirst().toUInt(&ok[2]) << args.takeFirst().toUInt(&ok[3]);
+        if (!ok[0] || !ok[1] || !ok[2] || !ok[3])
+            return usage();
     } else {
         return usage();
     }
@@ -119,11 +120,17 @@ int main(int argc, char **argv)
         std::perror("screenshot2-call: pipe");
         return 4;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, method);
-    callArgs << options << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
-    call.setArguments(callArgs);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 60000);
-    close(fds[1]);
+    QDBusMessage reply;
+    {
+        // Every copy of the write end must be gone before reading, or the read never ends:
+        // QDBusUnixFileDescriptor holds a duplicate of its own, so the call stays in this scope.
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, method);
+        callArgs << options << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+        call.setArguments(callArgs);
+        close(fds[1]);
+        reply = bus.call(call, QDBus::Block, 60000);
+        callArgs.clear();
+    }
     if (reply.type() == QDBusMessage::ErrorMessage) {
         close(fds[0]);
         std::printf("error %s: %s\n", qPrintable(reply.errorName()), qPrintable(reply.errorMessage()));
@@ -142,7 +149,9 @@ int main(int argc, char **argv)
     }
     close(fds[0]);
 
-    const QVariantMap results = reply.arguments().value(0).toMap();
+    const QVariant first = reply.arguments().value(0);
+    const QVariantMap results = first.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(first.value<QDBusArgument>())
+                                                                  : first.toMap();
     QStringList keys = results.keys();
     keys.sort();
     for (const QString &key : keys)

@@ -6,10 +6,15 @@
 # usage: smoke.sh [TOOLS_DIR]
 #   TOOLS_DIR holds velmorix-test-window and velmorix-fake-input (built from tests/wayland);
 #   without it the tools are built into a temporary folder first.
-# Exit code 0 when every check passed; prints "N passed, N failed".
+# Exit code 0 when every check passed, 77 when something the session needs is missing;
+# prints "N passed, N failed".
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Exit code 77 (skipped, for CTest's SKIP_RETURN_CODE) where the session cannot be had.
+for tool in kwin_wayland Xwayland dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see packages.txt)"; exit 77; }
+done
 tools=${1:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-wayland-smoke.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT

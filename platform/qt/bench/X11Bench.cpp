@@ -1,6 +1,7 @@
-// velmorix_x11_bench: how long the program's own work takes on a real X server.
+// velmorix_x11_bench: how long the program's own work takes on a real X server, or in a KDE
+// Plasma Wayland session (its source chosen as the program chooses it: bench/kwin_pipeline.sh).
 //
-// It runs the real program on the X11 desktop with two changes: the fixed waits of the
+// It runs the real program on the desktop with two changes: the fixed waits of the
 // capture are skipped (they are the same on every machine), and [Alt] is pressed by the
 // benchmark. In the program's working directory it measures:
 //  - the tick, with the live complementary preview off and on, and repaints of the window;
@@ -8,7 +9,8 @@
 //    the whole capture and each of its steps (medians), and the original-cursor capture;
 //    the two files by the program's BMP writer against the same bytes in one write each;
 //    drawing the window after a capture;
-//  - `scrot -o -p` writing a BMP of the same screen, as a yardstick, in the same run;
+//  - `scrot -o -p` writing a BMP of the same screen, as a yardstick, in the same run; on KWin,
+//    ScreenShot2's own time for the workspace, and the program's work on top of the grab;
 //  - the resident memory after 20 and after 200 captures.
 // With --first-capture it makes one capture in this fresh process and prints its time only.
 //
@@ -38,7 +40,8 @@
 #include "graphics/BmpWriter.h"
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/qt/X11Source.h"
+#include "platform/qt/SessionChoice.h"
+#include "platform/qt/kwin/KWinScreenShot.h"
 #include "platform/qt/QtWindow.h"
 
 namespace {
@@ -63,6 +66,7 @@ struct Step {
   const char* what;
   Mark from, to;
 };
+constexpr std::size_t kGrabStep = 1;  // "grab the screen"
 constexpr Step kSteps[] = {
     {"tick, empty the clipboard, hide the window", kCaptureStart, kGrabStart},
     {"grab the screen", kGrabStart, kGrabEnd},
@@ -78,9 +82,17 @@ constexpr Step kSteps[] = {
 // when each step of a capture begins and ends.
 class BenchDesktop : public QtDesktop {
  public:
-  explicit BenchDesktop(X11Display& x11) : QtDesktop(x11, std::make_unique<X11Source>(x11)) { clock_.start(); }
+  BenchDesktop(X11Display& x11, std::unique_ptr<SessionSource> source) : QtDesktop(x11, std::move(source)) {
+    clock_.start();
+  }
 
   void sleep(int milliseconds) override { skipped_ms += milliseconds; }
+  // [Alt] is polled here on every desktop, KWin's too: the benchmark presses it itself.
+  DesktopCapabilities capabilities() const override {
+    DesktopCapabilities offered = QtDesktop::capabilities();
+    offered.polled_keys = true;
+    return offered;
+  }
   HeldKeys held_keys() override {
     const bool down = press_alt;
     press_alt = false;  // one press: the ticks nested in the capture see it released
@@ -205,7 +217,7 @@ void measure_first_capture(BenchDesktop& desktop) {
     std::printf("  %-46s %8.3f ms\n", step.what, desktop.milliseconds_between(step.from, step.to));
 }
 
-void run_benchmarks(BenchDesktop& desktop, int rounds) {
+void run_benchmarks(BenchDesktop& desktop, int rounds, bool kwin) {
   QWidget* window = desktop.window()->widget();
 
   comp15_enabled = 0;
@@ -239,11 +251,21 @@ void run_benchmarks(BenchDesktop& desktop, int rounds) {
   report("steady-state capture without its waits", alternate);
   report("scrot -o -p scrot.bmp", scrot);
   std::printf("steady-state capture / scrot: %.2f (medians)\n", alternate.median / scrot.median);
+  if (kwin) {
+    // KWin's own time for the screen, asked as the capture asks it.
+    KWinScreenShot screenshot;
+    TBitmap screen;
+    report("ScreenShot2 CaptureWorkspace alone", measure(rounds, [&] { screenshot.grab_workspace(screen); }));
+  }
   std::printf("fixed waits skipped in each capture: %ld ms\n", skipped_each);
 
   std::printf("\nsteps of one steady-state capture (medians of %d):\n", rounds);
   for (std::size_t step = 0; step < std::size(kSteps); ++step)
     std::printf("  %-46s %8.3f ms\n", kSteps[step].what, median(steps[step]));
+  // The program's own work: the capture without the desktop's grab of the screen.
+  std::vector<double> on_top;
+  for (std::size_t round = 0; round < totals.size(); ++round) on_top.push_back(totals[round] - steps[kGrabStep][round]);
+  std::printf("work on top of the grab: median %8.3f ms\n", median(on_top));
   const Figures composite = measure(rounds, [] {
     Form1->Image2->Picture.DrawOn(Form1->Image1->Canvas(), cursor_x, cursor_y);
   });
@@ -298,13 +320,19 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   X11Display x11;
-  BenchDesktop desktop(x11);
+  // The session's source, as the program chooses it: the X server's, or KWin's on KDE Plasma
+  // Wayland (bench/kwin_pipeline.sh runs it there).
+  std::string notice;
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, false, notice);
+  const bool kwin = session_kind(session_facts()) == SessionKind::KWin;
+  std::printf("session: %s\n", kwin ? "KWin (Wayland)" : "X11");
+  BenchDesktop desktop(x11, std::move(source));
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
     if (first_only)
       measure_first_capture(desktop);
     else
-      run_benchmarks(desktop, rounds);
+      run_benchmarks(desktop, rounds, kwin);
     Application->Terminate();
   });
   return Project1(desktop);

@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace {
+
+// The picture as 32-bit words 0x..RRGGBB: as it is when it has them already (whatever its
+// alpha), else converted.
+QImage as_words(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      return image;
+    default:
+      return image.convertToFormat(QImage::Format_RGB32);
+  }
+}
+
+}  // namespace
+
 std::optional<TIcon> cursor_from_difference(const QImage& with_cursor, const QImage& without_cursor, int largest) {
   if (with_cursor.isNull() || with_cursor.size() != without_cursor.size() || largest <= 0) return std::nullopt;
   // Compared as opaque colours: the alpha a compositor leaves in a screen picture means nothing.
-  const QImage with = with_cursor.convertToFormat(QImage::Format_RGB32);
-  const QImage without = without_cursor.convertToFormat(QImage::Format_RGB32);
+  const QImage with = as_words(with_cursor);
+  const QImage without = as_words(without_cursor);
   const int width = with.width(), height = with.height();
   auto differs = [&](int x, int y) {
     return (reinterpret_cast<const std::uint32_t*>(with.constScanLine(y))[x] ^

@@ -88,7 +88,8 @@ struct KWinScreenShot::Picture {
   RawPicture raw;
 };
 
-KWinScreenShot::KWinScreenShot(QDBusConnection bus, int timeout_ms) : bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
+KWinScreenShot::KWinScreenShot(QDBusConnection bus, int timeout_ms, int area_timeout_ms)
+    : bus_(std::move(bus)), timeout_ms_(timeout_ms), area_timeout_ms_(area_timeout_ms) {}
 
 std::optional<unsigned> KWinScreenShot::version() {
   if (version_) return version_;
@@ -115,16 +116,16 @@ std::optional<unsigned> KWinScreenShot::version() {
   return version_;
 }
 
-QVariantMap KWinScreenShot::options(bool include_cursor) {
+QVariantMap KWinScreenShot::options(bool include_cursor, bool leave_out_own) {
   QVariantMap options;
   options.insert(kNativeResolution, true);
   options.insert(kIncludeCursor, include_cursor);
-  if (version_ && *version_ >= kFirstVersionHidingCaller) options.insert(kHideCallerWindows, true);
+  if (version_ && *version_ >= kFirstVersionHidingCaller) options.insert(kHideCallerWindows, leave_out_own);
   return options;
 }
 
 bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_arguments, const QVariantMap& options,
-                             Picture& picture) {
+                             int timeout_ms, Picture& picture) {
   failure_.clear();
   Pipe pipe;
   if (pipe.read_end < 0) {
@@ -143,7 +144,7 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
     arguments << options << QVariant::fromValue(QDBusUnixFileDescriptor(pipe.write_end));
     request.setArguments(arguments);
     pipe.close_write_end();
-    reply = bus_.call(request, QDBus::Block, timeout_ms_);
+    reply = bus_.call(request, QDBus::Block, timeout_ms);
   }
   if (reply.type() == QDBusMessage::ErrorMessage) {
     failure_ = screenshot_failure_text(reply.errorName());
@@ -158,22 +159,35 @@ bool KWinScreenShot::capture(const QString& method, const QVariantList& leading_
     failure_ = kIncomplete;
     return false;
   }
-  const int left = int(std::max<qint64>(0, timeout_ms_ - clock.elapsed()));
-  if (!read_pipe(pipe.read_end, raw_picture_size(picture.raw), picture.raw.bytes, left)) {
-    failure_ = left == 0 ? kNoAnswer : kIncomplete;
-    return false;
+  const int left = int(std::max<qint64>(0, timeout_ms - clock.elapsed()));
+  switch (read_pipe(pipe.read_end, raw_picture_size(picture.raw), picture.raw.bytes, left)) {
+    case PipeRead::Complete:
+      break;
+    case PipeRead::TimedOut:
+      failure_ = kNoAnswer;
+      return false;
+    case PipeRead::Ended:
+    case PipeRead::Failed:
+      failure_ = kIncomplete;
+      return false;
   }
   return true;
 }
 
-KWinGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
+ScreenGrab KWinScreenShot::grab_workspace(TBitmap& screen) {
   if (!bus_.isConnected()) return {false, kNoBus};
   const std::optional<unsigned> known = version();
   if (!known) return {false, failure_};
   if (*known < kFirstVersionWithWorkspace) return {false, kNoInterface};
   Picture picture;
-  if (!capture(QStringLiteral("CaptureWorkspace"), {}, options(false), picture)) return {false, failure_};
-  if (!copy_raw_picture(picture.raw, screen)) return {false, kIncomplete};
+  // The bytes of the last workspace picture take the next one: capture after capture, no fresh
+  // memory (a fresh block of a screen's size costs page faults and leaves the heap larger).
+  picture.raw.bytes.swap(workspace_bytes_);
+  const bool captured = capture(QStringLiteral("CaptureWorkspace"), {}, options(false, true), timeout_ms_, picture);
+  const bool copied = captured && copy_raw_picture(picture.raw, screen);
+  workspace_bytes_.swap(picture.raw.bytes);
+  if (!captured) return {false, failure_};
+  if (!copied) return {false, kIncomplete};
   return {true, {}};
 }
 
@@ -185,8 +199,8 @@ QImage KWinScreenShot::grab_area(int x, int y, int width, int height, bool inclu
   if (width <= 0 || height <= 0) return QImage();
   version();  // whether this KWin can leave out the program's own windows
   Picture picture;
-  if (!capture(QStringLiteral("CaptureArea"), {x, y, unsigned(width), unsigned(height)}, options(include_cursor),
-               picture))
+  if (!capture(QStringLiteral("CaptureArea"), {x, y, unsigned(width), unsigned(height)}, options(include_cursor, false),
+               area_timeout_ms_, picture))
     return QImage();
   return raw_picture_image(picture.raw);
 }

@@ -16,26 +16,23 @@
 #include "graphics/Bitmap.h"
 #include "system/Desktop.h"
 
-// The outcome of a grab of the whole screen (the same fields as the desktop's ScreenGrab).
-struct KWinGrab {
-  bool grabbed = false;
-  // When nothing was grabbed: what failed and what the user can do, in Japanese.
-  std::string failure;
-};
-
 class KWinScreenShot {
  public:
-  // `timeout_ms`: how long a reply and its picture may take before the request counts as failed.
-  explicit KWinScreenShot(QDBusConnection bus = QDBusConnection::sessionBus(), int timeout_ms = 5000);
+  // `timeout_ms`: how long a reply and its picture may take before the request counts as failed;
+  // `area_timeout_ms` the same for the small areas that a tick waits for.
+  explicit KWinScreenShot(QDBusConnection bus = QDBusConnection::sessionBus(), int timeout_ms = 5000,
+                          int area_timeout_ms = 2000);
 
   // The whole workspace (every screen) in native pixels, without the cursor and without this
   // program's windows where KWin can leave them out, into `screen` as opaque 32-bit words (its
   // storage reused when the size is unchanged). When nothing was grabbed `screen` may hold
   // anything and `failure` says why; a picture that arrived incomplete is never grabbed.
-  KWinGrab grab_workspace(TBitmap& screen);
+  ScreenGrab grab_workspace(TBitmap& screen);
 
-  // A small area in KWin's coordinates, in native pixels, with or without the cursor drawn in.
-  // A null image when KWin gave none (last_failure() says why).
+  // A small area in KWin's coordinates, in native pixels, with or without the cursor drawn in,
+  // and with this program's windows as the user sees them (as the X11 screen reads them).
+  // A null image when KWin gave none (last_failure() says why). The area must touch a screen:
+  // KWin 5.27 never answers for one wholly off the screens.
   QImage grab_area(int x, int y, int width, int height, bool include_cursor);
 
   // The real cursor's picture, told from two pictures of the area around `at` (the pointer in
@@ -58,13 +55,16 @@ class KWinScreenShot {
   struct Picture;
   // Sends one capture request with a fresh pipe and reads the described picture from it.
   bool capture(const QString& method, const QVariantList& leading_arguments, const QVariantMap& options,
-               Picture& picture);
-  QVariantMap options(bool include_cursor);
+               int timeout_ms, Picture& picture);
+  // KWin's options for a request; `leave_out_own` leaves out this program's windows where KWin
+  // can (and where KWin leaves them out unasked, keeps them when false).
+  QVariantMap options(bool include_cursor, bool leave_out_own);
 
   QDBusConnection bus_;
-  int timeout_ms_;
+  int timeout_ms_, area_timeout_ms_;
   std::optional<unsigned> version_;
   std::string failure_;
+  QByteArray workspace_bytes_;  // kept from one workspace picture to the next
 };
 
 // The Japanese text for the user for a D-Bus error KWin answered a capture request with (or the

@@ -75,28 +75,28 @@ QImage raw_picture_image(const RawPicture& picture) {
   return view_of(picture).copy();
 }
 
-bool read_pipe(int fd, qsizetype size, QByteArray& bytes, int timeout_ms) {
+PipeRead read_pipe(int fd, qsizetype size, QByteArray& bytes, int timeout_ms) {
   bytes.resize(size);
   qsizetype done = 0;
   QElapsedTimer clock;
   clock.start();
   while (done < size) {
     const qint64 left = timeout_ms - clock.elapsed();
-    if (left <= 0) return false;
+    if (left <= 0) return PipeRead::TimedOut;
     pollfd readable{fd, POLLIN, 0};
     const int ready = ::poll(&readable, 1, int(left));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return PipeRead::Failed;
     }
-    if (ready == 0) return false;
+    if (ready == 0) continue;  // the time left is checked above
     const ssize_t count = ::read(fd, bytes.data() + done, std::size_t(size - done));
     if (count < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+      return PipeRead::Failed;
     }
-    if (count == 0) return false;  // the writer is gone before the picture was complete
+    if (count == 0) return PipeRead::Ended;  // the writer is gone before the picture was complete
     done += count;
   }
-  return true;
+  return PipeRead::Complete;
 }

@@ -33,6 +33,13 @@ bool copy_raw_picture(const RawPicture& picture, TBitmap& screen);
 // The same picture as a QImage that owns its pixels; a null image when the bytes are short.
 QImage raw_picture_image(const RawPicture& picture);
 
+// How a read of a pipe ended.
+enum class PipeRead {
+  Complete,  // every byte asked for
+  Ended,     // the writer closed its end before
+  TimedOut,  // the writer kept its end open and time ran out
+  Failed,    // the pipe itself failed
+};
+
 // Reads exactly `size` bytes from a pipe into `bytes`, waiting at most `timeout_ms` in all.
-// False when the writer closed its end early, the pipe failed or time ran out.
-bool read_pipe(int fd, qsizetype size, QByteArray& bytes, int timeout_ms);
+PipeRead read_pipe(int fd, qsizetype size, QByteArray& bytes, int timeout_ms);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kInstead[] =
     "システム設定のショートカットの設定で、コマンド「velmorix --capture」を好きなキーに割り当てて撮影することが"
-    "できます。Velmorix のウィンドウのランプが点滅している間に [Alt] を押し続けて撮影することもできます。";
+    "できます。";
 
 class KwinrcTrigger : public AltTrigger {
  public:
@@ -23,6 +23,9 @@ class KwinrcTrigger : public AltTrigger {
         on_why_(std::move(on_why)) {}
   void start() override {
     if (!shortcut_.install() && on_why_) on_why_(shortcut_.why());
+  }
+  std::string status() const override {
+    return shortcut_.installed() ? "kwinrc entry installed" : "kwinrc entry not installed";
   }
 
  private:
@@ -35,6 +38,21 @@ class PortalTrigger : public AltTrigger {
   PortalTrigger(QDBusConnection bus, std::function<void()> on_capture, std::function<void(const std::string&)> on_why)
       : shortcut_(std::move(bus), std::move(on_capture), std::move(on_why)) {}
   void start() override { shortcut_.start(); }
+  std::string status() const override {
+    switch (shortcut_.stage()) {
+      case PortalAltShortcut::Stage::Idle:
+        return "portal: not started";
+      case PortalAltShortcut::Stage::CreatingSession:
+        return "portal: creating the session";
+      case PortalAltShortcut::Stage::Binding:
+        return "portal: binding";
+      case PortalAltShortcut::Stage::Bound:
+        return "portal: bound to " + (shortcut_.trigger().isEmpty() ? std::string("no key") : shortcut_.trigger().toStdString());
+      case PortalAltShortcut::Stage::Failed:
+        break;
+    }
+    return "portal: failed";
+  }
 
  private:
   PortalAltShortcut shortcut_;

@@ -52,6 +52,9 @@ class AltTrigger {
  public:
   virtual ~AltTrigger() = default;
   virtual void start() = 0;
+  // Where it stands, in a few English words for a log ("kwinrc entry installed", "portal: bound
+  // to Alt").
+  virtual std::string status() const = 0;
 };
 
 // None for AltTriggerKind::None. `on_capture` runs for each lone [Alt], from the event loop.

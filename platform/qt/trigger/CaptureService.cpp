@@ -19,8 +19,9 @@ CaptureService::CaptureService(QDBusConnection bus, std::function<void()> on_cap
   // a second Velmorix learns at once that the first one has it.
   owns_name_ = bus_.registerService(QString::fromLatin1(kVelmorixBusName));
   if (!owns_name_)
-    why_ = "別の Velmorix が動いているため、デスクトップからの撮影の合図（Alt キーや "
-           "velmorix --capture）はそちらに届きます。こちらでは [Alt] を押し続けて撮影してください。";
+    why_ = "別の Velmorix が動いているため、デスクトップからの撮影の合図（[Alt] だけを押して離す、"
+           "velmorix --capture）はそちらに届きます。こちらの Velmorix を使うには、もう一方を終了してから起動し直して"
+           "ください。";
   else if (!exported_)
     why_ = "D-Bus にオブジェクトを登録できなかったため、デスクトップからの撮影の合図は届きません。";
 }

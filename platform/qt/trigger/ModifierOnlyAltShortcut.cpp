@@ -132,8 +132,7 @@ bool ModifierOnlyAltShortcut::install() {
     const kwinrc::AltEntry state = kwinrc::inspect_alt_entry(text);
     if (state == kwinrc::AltEntry::Users || state == kwinrc::AltEntry::Locked) {
       why_ = "[Alt] だけを押して離したときの KWin の動作が、システム全体の設定（" + text_of(system_file) +
-             "）で決められているため、Velmorix はそれを変えません。Velmorix のウィンドウのランプが点滅している間に "
-             "[Alt] を押し続けて撮影してください。" + kInstead;
+             "）で決められているため、Velmorix はそれを変えません。" + kInstead;
       return false;
     }
   }

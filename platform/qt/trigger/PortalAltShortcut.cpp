@@ -4,6 +4,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
@@ -87,11 +88,22 @@ bool trigger_is_alt(const QString& description) {
   return false;
 }
 
-bool register_portal_app_id(QDBusConnection bus) {
+namespace {
+QMutex& registration_mutex() {
   static QMutex mutex;
-  static QSet<QString> registered;
-  QMutexLocker lock(&mutex);
-  const QString connection = bus.name() + QLatin1Char('/') + bus.baseService();
+  return mutex;
+}
+// The connections (by name) that registered the application id.
+QSet<QString>& registered_connections() {
+  static QSet<QString> names;
+  return names;
+}
+}  // namespace
+
+bool register_portal_app_id(QDBusConnection bus) {
+  QMutexLocker lock(&registration_mutex());
+  QSet<QString>& registered = registered_connections();
+  const QString connection = bus.name();
   if (registered.contains(connection)) return true;
   QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                      QLatin1String(kRegistry), QStringLiteral("Register"));
@@ -99,6 +111,11 @@ bool register_portal_app_id(QDBusConnection bus) {
   const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
   registered.insert(connection);  // one try: a second Register is an error anyway
   return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void forget_portal_app_id(QDBusConnection bus) {
+  QMutexLocker lock(&registration_mutex());
+  registered_connections().remove(bus.name());
 }
 
 }  // namespace portal
@@ -127,7 +144,18 @@ void PortalAltShortcut::start() {
     fail(std::string("セッションの D-Bus に接続できないため、[Alt] だけで撮影する設定ができません。") + portal::kInstead);
     return;
   }
+  if (!portal_watch_) {
+    portal_watch_ = new QDBusServiceWatcher(QLatin1String(portal::kService), bus_,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(portal_watch_, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalAltShortcut::on_portal_owner_changed);
+  }
+  // The registration comes first (and has the bus start the portal if it does not run yet).
   portal::register_portal_app_id(bus_);
+  // Subscribed anew at each start, once the portal runs: Qt ties a subscription to the owner
+  // the portal's name has when it is made (seen: a restarted portal's Activated did not arrive
+  // through the old subscription).
+  bus_.disconnect(QLatin1String(portal::kService), QLatin1String(portal::kPath), QLatin1String(portal::kGlobalShortcuts),
+                  QStringLiteral("Activated"), this, SLOT(on_activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
   bus_.connect(QLatin1String(portal::kService), QLatin1String(portal::kPath), QLatin1String(portal::kGlobalShortcuts),
                QStringLiteral("Activated"), this, SLOT(on_activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
   stage_ = Stage::CreatingSession;
@@ -148,14 +176,18 @@ void PortalAltShortcut::watch_request(const QString& path) {
 void PortalAltShortcut::call_with_request(const QString& method, QVariantList arguments, QVariantMap options) {
   const QString token = portal::new_token();
   options.insert(QStringLiteral("handle_token"), token);
-  watch_request(portal::request_path(bus_.baseService(), token));
+  const QString expected = portal::request_path(bus_.baseService(), token);
+  watch_request(expected);
   arguments << options;
   QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
                                                      QLatin1String(portal::kGlobalShortcuts), method);
   call.setArguments(arguments);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
+  ++calls_waiting_;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, expected, generation = generation_] {
     watcher->deleteLater();
+    --calls_waiting_;
+    if (generation != generation_) return;  // a call to the portal that went away
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
       fail("デスクトップのショートカットの仕組み（GlobalShortcuts ポータル）が " + method.toStdString() +
@@ -163,9 +195,11 @@ void PortalAltShortcut::call_with_request(const QString& method, QVariantList ar
            portal::kInstead);
       return;
     }
-    // An older portal picks the path itself: the Response comes there.
+    // An older portal picks the path itself: the Response comes there. Only while this call's
+    // Response is still awaited: it may have come before this reply, and the next call's
+    // request be awaited now.
     const QString handle = reply.value().path();
-    if (handle != request_) watch_request(handle);
+    if (request_ == expected && handle != expected) watch_request(handle);
   });
 }
 
@@ -178,13 +212,21 @@ void PortalAltShortcut::on_response(uint response, const QVariantMap& results) {
            std::to_string(response) + "）。そのため [Alt] だけでは撮影されません。" + portal::kInstead);
       return;
     }
-    stage_ = Stage::Binding;
-    const portal::Shortcuts shortcuts{
-        {QLatin1String(portal::kShortcutId),
-         {{QStringLiteral("description"), QStringLiteral("スクリーンショットを撮る（Velmorix）")},
-          {QStringLiteral("preferred_trigger"), QLatin1String(portal::kPreferredTrigger)}}}};
-    call_with_request(QStringLiteral("BindShortcuts"),
-                      {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});
+    // A binding made at an earlier start is the user's now (kept per application id, perhaps
+    // changed in the system settings): it is listed, not bound again. Binding again would open
+    // the system settings' shortcuts page at every start on Plasma 6.3.
+    stage_ = Stage::Listing;
+    call_with_request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {});
+    return;
+  }
+  if (stage_ == Stage::Listing) {
+    const bool listed = response == 0 && portal::trigger_description(results.value(QStringLiteral("shortcuts")),
+                                                                     QLatin1String(portal::kShortcutId));
+    if (listed) {
+      take_bound_trigger(results);
+      return;
+    }
+    bind();
     return;
   }
   if (stage_ == Stage::Binding) {
@@ -193,22 +235,35 @@ void PortalAltShortcut::on_response(uint response, const QVariantMap& results) {
            std::string(portal::kInstead));
       return;
     }
-    const std::optional<QString> trigger =
-        portal::trigger_description(results.value(QStringLiteral("shortcuts")), QLatin1String(portal::kShortcutId));
-    trigger_ = trigger.value_or(QString());
-    stage_ = Stage::Bound;
-    if (!trigger) {
-      fail("[Alt] だけで撮影するショートカットが登録されませんでした。" + std::string(portal::kInstead));
-    } else if (!portal::trigger_is_alt(*trigger)) {
-      // Bound all the same: the user chose another key in the system settings, and it works.
-      stage_ = Stage::Bound;
-      const std::string now = trigger->isEmpty() ? std::string("どのキーにも割り当てられていません")
-                                                 : "「" + trigger->toStdString() + "」に割り当てられています";
-      if (on_why_)
-        on_why_("Velmorix の撮影のショートカットは、[Alt] ではなく" + now +
-                "。[Alt] だけで撮影したいときは、システム設定の「ショートカット」で Velmorix の「スクリーンショットを撮る」に "
-                "Alt キーを割り当ててください。");
-    }
+    take_bound_trigger(results);
+  }
+}
+
+void PortalAltShortcut::bind() {
+  stage_ = Stage::Binding;
+  const portal::Shortcuts shortcuts{
+      {QLatin1String(portal::kShortcutId),
+       {{QStringLiteral("description"), QStringLiteral("スクリーンショットを撮る（Velmorix）")},
+        {QStringLiteral("preferred_trigger"), QLatin1String(portal::kPreferredTrigger)}}}};
+  call_with_request(QStringLiteral("BindShortcuts"),
+                    {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});
+}
+
+void PortalAltShortcut::take_bound_trigger(const QVariantMap& results) {
+  const std::optional<QString> trigger =
+      portal::trigger_description(results.value(QStringLiteral("shortcuts")), QLatin1String(portal::kShortcutId));
+  trigger_ = trigger.value_or(QString());
+  stage_ = Stage::Bound;
+  if (!trigger) {
+    fail("[Alt] だけで撮影するショートカットが登録されませんでした。" + std::string(portal::kInstead));
+  } else if (!portal::trigger_is_alt(*trigger)) {
+    // Bound all the same: the user chose another key in the system settings, and it works.
+    const std::string now = trigger->isEmpty() ? std::string("どのキーにも割り当てられていません")
+                                               : "「" + trigger->toStdString() + "」に割り当てられています";
+    if (on_why_)
+      on_why_("Velmorix の撮影のショートカットは、[Alt] ではなく" + now +
+              "。[Alt] だけで撮影したいときは、システム設定の「ショートカット」で Velmorix の「スクリーンショットを撮る」に "
+              "Alt キーを割り当ててください。");
   }
 }
 
@@ -217,6 +272,21 @@ void PortalAltShortcut::on_activated(const QDBusObjectPath& session, const QStri
   if (session_.isEmpty() || session.path() != session_) return;
   if (shortcut_id != QLatin1String(portal::kShortcutId)) return;
   if (on_capture_) on_capture_();
+}
+
+void PortalAltShortcut::on_portal_owner_changed(const QString&, const QString& old_owner, const QString& new_owner) {
+  // The bus starting the portal for our first call is no restart: only a portal that goes away
+  // after the start makes a new session needed once one is back.
+  if (!old_owner.isEmpty() && stage_ != Stage::Idle) portal_gone_ = true;
+  if (new_owner.isEmpty() || !portal_gone_) return;
+  portal_gone_ = false;
+  ++generation_;
+  watch_request({});
+  session_.clear();
+  trigger_.clear();
+  stage_ = Stage::Idle;
+  portal::forget_portal_app_id(bus_);
+  start();
 }
 
 void PortalAltShortcut::fail(const std::string& why) {

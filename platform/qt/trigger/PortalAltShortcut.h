@@ -14,7 +14,9 @@
 // subscribed there before the call, so that it cannot be missed.
 //
 // Everything is asynchronous: start() returns at once, and what went wrong reaches `on_why` (in
-// Japanese, for a message box) whenever it is known.
+// Japanese, for a message box) whenever it is known. When the portal restarts (its bus name
+// goes and comes back), the session went with it: the id is registered again and a new session
+// bound.
 #pragma once
 
 #include <QDBusArgument>
@@ -30,6 +32,7 @@
 #include <string>
 
 class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
 
 namespace portal {
 
@@ -68,6 +71,8 @@ bool trigger_is_alt(const QString& description);
 // Registers the program's application id with the host registry, once per connection, before
 // any other portal call. False when the portal has no registry (older portals) or refused.
 bool register_portal_app_id(QDBusConnection bus);
+// A restarted portal knows nothing of us: the next register_portal_app_id registers anew.
+void forget_portal_app_id(QDBusConnection bus);
 
 }  // namespace portal
 
@@ -81,7 +86,7 @@ class PortalAltShortcut : public QObject {
   Q_OBJECT
 
  public:
-  enum class Stage { Idle, CreatingSession, Binding, Bound, Failed };
+  enum class Stage { Idle, CreatingSession, Listing, Binding, Bound, Failed };
 
   PortalAltShortcut(QDBusConnection bus, std::function<void()> on_capture,
                     std::function<void(const std::string&)> on_why);
@@ -93,9 +98,14 @@ class PortalAltShortcut : public QObject {
   Stage stage() const { return stage_; }
   // The trigger the portal reports for our shortcut, once bound.
   const QString& trigger() const { return trigger_; }
+  // Portal calls whose reply has not come yet. The Response of a request comes before or after
+  // the call's reply; once no reply is awaited and the stage is still CreatingSession or
+  // Binding, a Response was lost.
+  int calls_waiting() const { return calls_waiting_; }
 
  private Q_SLOTS:
   void on_response(uint response, const QVariantMap& results);
+  void on_portal_owner_changed(const QString& name, const QString& old_owner, const QString& new_owner);
   void on_activated(const QDBusObjectPath& session, const QString& shortcut_id, qulonglong timestamp,
                     const QVariantMap& options);
 
@@ -105,6 +115,10 @@ class PortalAltShortcut : public QObject {
   void call_with_request(const QString& method, QVariantList arguments, QVariantMap options);
   void watch_request(const QString& path);
   void fail(const std::string& why);
+  // Asks the portal to bind our shortcut with its preferred trigger.
+  void bind();
+  // The shortcut is bound: its trigger, and a word to the user when it is not [Alt].
+  void take_bound_trigger(const QVariantMap& results);
 
   QDBusConnection bus_;
   std::function<void()> on_capture_;
@@ -113,4 +127,8 @@ class PortalAltShortcut : public QObject {
   QString request_;  // the request whose Response is awaited
   QString session_;
   QString trigger_;
+  int calls_waiting_ = 0;
+  QDBusServiceWatcher* portal_watch_ = nullptr;
+  bool portal_gone_ = false;  // the portal we started with left the bus
+  int generation_ = 0;        // one more for each new start after the portal came back
 };

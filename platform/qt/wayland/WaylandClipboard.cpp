@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QImageWriter>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -43,13 +44,17 @@ struct Offer {
   zwlr_data_control_source_v1* source = nullptr;
   WaylandClipboard* owner = nullptr;
 
-  // The PNG, encoded at the first paste only (a 4K screen takes a tenth of a second), kept for
-  // the next pastes. Empty when encoding failed.
+  // The PNG, encoded at the first paste only, kept for the next pastes. Empty when encoding
+  // failed. A quality of 80 has Qt's PNG writer compress fast: on a 4K screen, a quarter to a
+  // half of the time its default takes (which is half a second and more), for a PNG a tenth to a
+  // quarter larger.
   const QByteArray& encoded_png() {
     if (!png_made) {
       png_made = true;
       QBuffer buffer(&png);
-      if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) png.clear();
+      QImageWriter writer(&buffer, "PNG");
+      writer.setQuality(80);
+      if (!buffer.open(QIODevice::WriteOnly) || !writer.write(picture)) png.clear();
     }
     return png;
   }

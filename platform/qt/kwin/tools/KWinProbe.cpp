@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   }
   if (command == QLatin1String("grab") && args.size() == 2) {
     TBitmap screen;
-    const KWinGrab grab = shot.grab_workspace(screen);
+    const ScreenGrab grab = shot.grab_workspace(screen);
     if (!grab.grabbed) return fail(grab.failure);
     QImage image(screen.Width(), screen.Height(), QImage::Format_RGB32);
     for (int y = 0; y < screen.Height(); ++y)
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
       return true;
     });
     TBitmap screen;
-    const KWinGrab grab = shot.grab_workspace(screen);
+    const ScreenGrab grab = shot.grab_workspace(screen);
     if (!grab.grabbed) return fail(grab.failure);
     cache.set_screen(TRect{0, 0, screen.Width(), screen.Height()});
     TColor shown = CLR_INVALID;

@@ -2,8 +2,10 @@
 // for trying it on a real desktop (platform/qt/trigger/README.md tells how).
 //
 //   velmorix_trigger_probe [auto|kwinrc|portal]   owns Velmorix's bus name, sets the lone [Alt]
-//                                                 up, prints "capture N" for each trigger; ends
-//                                                 at "quit" or the end of its standard input
+//                                                 up, prints "capture N" for each trigger;
+//                                                 "status" on its standard input prints where
+//                                                 the trigger stands; ends at "quit" or the end
+//                                                 of its standard input
 //   velmorix_trigger_probe --capture              what `velmorix --capture` does
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -59,7 +61,12 @@ int main(int argc, char** argv) {
   QObject::connect(&input, &QSocketNotifier::activated, [&] {
     char buffer[256];
     const ssize_t size = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (size <= 0 || std::string(buffer, static_cast<std::size_t>(size)).find("quit") != std::string::npos) {
+    const std::string line = size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+    if (line.find("status") != std::string::npos) {
+      std::printf("status: %s\n", trigger ? trigger->status().c_str() : "none");
+      std::fflush(stdout);
+    }
+    if (size <= 0 || line.find("quit") != std::string::npos) {
       input.setEnabled(false);
       QCoreApplication::quit();
     }

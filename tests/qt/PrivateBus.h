@@ -1,0 +1,59 @@
+// A session bus of a test's own: a dbus-daemon started for it and ended with the object, and
+// the Qt application that the D-Bus connections need.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+inline QCoreApplication& test_application() {
+  static int argc = 1;
+  static char name[] = "velmorix_qt_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+// Runs this thread's events until `done` holds. A fault that never makes it hold ends in the
+// test's time limit, not in an assertion about time.
+inline void run_events_until(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+class PrivateBus {
+ public:
+  PrivateBus() {
+    test_application();
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted()) return;
+    while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+  }
+  ~PrivateBus() {
+    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
+    daemon_.kill();
+    daemon_.waitForFinished(-1);
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  bool running() const { return !address_.isEmpty(); }
+  const QString& address() const { return address_; }
+  // A new connection to the bus: each stands for another program. Its name is unique in the
+  // process, so that what Qt keeps per connection never mixes buses.
+  QDBusConnection connect() {
+    static int count = 0;
+    names_ << QStringLiteral("velmorix-test-bus-%1").arg(++count);
+    return QDBusConnection::connectToBus(address_, names_.last());
+  }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+  QStringList names_;
+};
