@@ -240,7 +240,7 @@ int main(int argc, char **argv)
         }
         free(line);
     }
-    org_kde_kwin_fake_input_destroy(fake);
+    wl_proxy_destroy((struct wl_proxy *)fake);  // the request "destroy" exists only from version 5 on
     wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
