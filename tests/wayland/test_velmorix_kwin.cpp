@@ -61,33 +61,29 @@ QImage png_picture(const std::string& bytes) {
 
 class VelmorixOnKWin : public ::testing::Test {
  protected:
-  // One native window and one fake-input client for all the tests: the window stays the
-  // session's only native one, the client keeps KWin's pointer device.
+  // One native window for all the tests, and one fake-input client connected from the first
+  // test that needs a pointer device: the window stays the session's only native one, the client
+  // keeps KWin's pointer device (XWayland keeps its pointer devices from then on).
   static void SetUpTestSuite() {
     session_folder_ = environment("KWIN_SESSION_DIR");
-    if (session_folder_.empty() || environment("VELMORIX_PREFIX").empty()) return;
-    fake_input_ = std::make_unique<FakeInput>(VELMORIX_FAKE_INPUT, session_folder_);
+    if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty()) return;
     native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_);
     x11_ = std::make_unique<X11Windows>();
-    native_shown_ = native_->wait_until_shown() && fake_input_->send("sync");
+    native_shown_ = native_->wait_until_shown();
     // The kwinrc as KWin wrote it at its start, for the tests that write their own.
     kwinrc_ = fs::path(environment("XDG_CONFIG_HOME")) / "kwinrc";
     kwin_own_kwinrc_ = file_bytes(kwinrc_);
   }
 
-  static void TearDownTestSuite() {
-    native_.reset();
-    fake_input_.reset();
-    x11_.reset();
-  }
+  void SetUp() override { set_up(true); }
 
-  void SetUp() override {
+  void set_up(bool with_pointer_device) {
     ASSERT_FALSE(session_folder_.empty()) << "not inside a KWin session (run it through run-velmorix-kwin.sh)";
     ASSERT_FALSE(environment("VELMORIX_PREFIX").empty()) << "VELMORIX_PREFIX (the installed program's prefix) is not set";
-    ASSERT_TRUE(native_ && fake_input_);
-    ASSERT_TRUE(native_shown_) << "the native window or fake input is not there:\n"
-                               << native_->process().log() << fake_input_->process().log();
+    ASSERT_TRUE(native_) << "the native window did not start";
+    ASSERT_TRUE(native_shown_) << "the native window is not there:\n" << native_->process().log();
     ASSERT_TRUE(x11_->connected()) << "cannot open XWayland's display " << environment("DISPLAY");
+    if (with_pointer_device) connect_fake_input();
     velmorix_ = environment("VELMORIX_PREFIX") + "/bin/velmorix";
     name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     work_ = session_folder_ / name_;
@@ -116,6 +112,12 @@ class VelmorixOnKWin : public ::testing::Test {
   }
 
   WindowInfo window() { return x11_->find(kTitle); }
+
+  static void connect_fake_input() {
+    if (fake_input_) return;
+    fake_input_ = std::make_unique<FakeInput>(VELMORIX_FAKE_INPUT, session_folder_);
+    ASSERT_TRUE(fake_input_->send("sync")) << "no fake input:\n" << fake_input_->process().log();
+  }
 
   // A click on a control of the program's window (an X11 window: fake clicks reach it).
   void click(Spot spot) {
@@ -174,6 +176,41 @@ class VelmorixOnKWin : public ::testing::Test {
   fs::path work_;
   std::unique_ptr<SessionProcess> program_;
 };
+
+// Input devices that appear while the program runs: with no pointer device in the session at its
+// start (no fake-input client has connected yet), a fake-input client makes KWin add one, and
+// XWayland adds its pointer, gesture and touch devices, which Qt's X11 plugin takes in. The
+// program runs on and captures. Qt's own log of the devices shows that the program saw them come.
+// XWayland keeps those devices once they came: this suite runs first in the session.
+class VelmorixOnKWinWithoutPointerDevice : public VelmorixOnKWin {
+ protected:
+  void SetUp() override { set_up(false); }
+};
+
+TEST_F(VelmorixOnKWinWithoutPointerDevice, InputDevicesAddedWhileItRunsLeaveTheProgramRunningAndCapturing) {
+  const char* const kTouchDevice = "\"xwayland-touch";
+  auto touch_devices_seen = [&] {
+    const std::string log = program_->log();
+    int count = 0;
+    for (std::size_t at = log.find(kTouchDevice); at != std::string::npos; at = log.find(kTouchDevice, at + 1)) ++count;
+    return count;
+  };
+  setenv("QT_LOGGING_RULES", "qt.qpa.input.devices=true", 1);
+  start();
+  unsetenv("QT_LOGGING_RULES");
+  ASSERT_EQ(touch_devices_seen(), 0) << "the session had a pointer device at the start (another test ran before?)";
+
+  connect_fake_input();
+  EXPECT_TRUE(wait_until([&] { return touch_devices_seen() > 0 || !program_->running(); }, 15s))
+      << "the program was not told of the new devices";
+  ASSERT_TRUE(program_->running()) << "the program ended when the devices came:\n" << program_->log();
+
+  std::string output, errors;
+  EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
+  wait_for_capture(kOriginalComposite);
+  EXPECT_TRUE(program_->running());
+  EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
+}
 
 // The user works in a native Wayland application, Velmorix's window above it, and captures
 // with [Alt] alone: the whole screen with the application and without Velmorix's window, the
@@ -260,21 +297,6 @@ TEST_F(VelmorixOnKWin, CaptureCommandMakesTheRunningProgramCapture) {
   wait_for_capture(kOriginalComposite);
   EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
   EXPECT_EQ(load(kOriginalComposite).size(), QSize(XSession::kWidth, XSession::kHeight));
-}
-
-// An input device that appears while the program runs (a second fake-input client makes KWin
-// add one, and remove it when the client goes) leaves the program running and capturing.
-TEST_F(VelmorixOnKWin, ANewInputDeviceLeavesTheProgramRunningAndCapturing) {
-  start();
-  for (int device = 0; device < 2; ++device) {
-    std::string output, errors;
-    ASSERT_EQ(run_in_session({VELMORIX_FAKE_INPUT, "sync"}, &output, &errors), 0) << output << errors;
-  }
-  std::string output, errors;
-  EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
-  wait_for_capture(kOriginalComposite);
-  EXPECT_TRUE(program_->running());
-  EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
 }
 
 // The program sets up the lone [Alt] in the user's kwinrc for its run only: after a normal end
