@@ -83,7 +83,9 @@ class VelmorixOnKWin : public ::testing::Test {
     ASSERT_TRUE(native_) << "the native window did not start";
     ASSERT_TRUE(native_shown_) << "the native window is not there:\n" << native_->process().log();
     ASSERT_TRUE(x11_->connected()) << "cannot open XWayland's display " << environment("DISPLAY");
-    if (with_pointer_device) connect_fake_input();
+    if (with_pointer_device) {
+      ASSERT_NO_FATAL_FAILURE(connect_fake_input());
+    }
     velmorix_ = environment("VELMORIX_PREFIX") + "/bin/velmorix";
     name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     work_ = session_folder_ / name_;
@@ -149,11 +151,11 @@ class VelmorixOnKWin : public ::testing::Test {
     fs::remove(work_ / composite);
     bool started = false;
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      type({{kLeftAlt, true}, {kLeftAlt, false}});
+      ASSERT_NO_FATAL_FAILURE(type({{kLeftAlt, true}, {kLeftAlt, false}}));
       started = wait_until([&] { return !window().viewable || fs::exists(work_ / composite); }, 3s);
     }
     ASSERT_TRUE(started) << "a lone [Alt] started no capture; the program said:\n" << program_->log();
-    wait_for_capture(composite);
+    ASSERT_NO_FATAL_FAILURE(wait_for_capture(composite));
   }
 
   // A capture ends with the files written and the window shown again.
@@ -164,6 +166,14 @@ class VelmorixOnKWin : public ::testing::Test {
   }
 
   QImage load(const char* file) { return load_picture((work_ / file).string()); }
+
+  // How the screen, as KWin shows it, differs from having the program's window on top where it
+  // comes up: the four-colour disc of its window there.
+  std::string disc_on_screen() {
+    std::string why;
+    const QImage area = screen_area(VELMORIX_SCREENSHOT2_CALL, work_, kLeft, kTop, 100, 150, &why);
+    return area.isNull() ? "no picture of the screen: " + why : disc_difference(area, kLeft, kTop, kLeft, kTop);
+  }
 
   static inline fs::path session_folder_, kwinrc_;
   static inline std::string kwin_own_kwinrc_;
@@ -196,18 +206,18 @@ TEST_F(VelmorixOnKWinWithoutPointerDevice, InputDevicesAddedWhileItRunsLeaveTheP
     return count;
   };
   setenv("QT_LOGGING_RULES", "qt.qpa.input.devices=true", 1);
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   unsetenv("QT_LOGGING_RULES");
   ASSERT_EQ(touch_devices_seen(), 0) << "the session had a pointer device at the start (another test ran before?)";
 
-  connect_fake_input();
+  ASSERT_NO_FATAL_FAILURE(connect_fake_input());
   EXPECT_TRUE(wait_until([&] { return touch_devices_seen() > 0 || !program_->running(); }, 15s))
       << "the program was not told of the new devices";
   ASSERT_TRUE(program_->running()) << "the program ended when the devices came:\n" << program_->log();
 
   std::string output, errors;
   EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
-  wait_for_capture(kOriginalComposite);
+  ASSERT_NO_FATAL_FAILURE(wait_for_capture(kOriginalComposite));
   EXPECT_TRUE(program_->running());
   EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
 }
@@ -217,15 +227,16 @@ TEST_F(VelmorixOnKWinWithoutPointerDevice, InputDevicesAddedWhileItRunsLeaveTheP
 // arrow at the real pointer, the result on the Wayland clipboard for the application to paste,
 // the window back at its place above the application, which keeps the focus.
 TEST_F(VelmorixOnKWin, LoneAltWhileANativeWindowHasTheFocusCapturesTheWholeScreenWithTheArrowAtThePointer) {
-  start();
-  click(kColor32Radio);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(click(kColor32Radio));
   ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / "radio13.bin"); }, 5s)) << "the choice was not saved";
-  click(kAlternateCursorButton);
+  ASSERT_NO_FATAL_FAILURE(click(kAlternateCursorButton));
   constexpr int kX = 300, kY = 700;  // on the native window, below the program's
-  focus_native_window_at(kX, kY);
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(kX, kY));
+  EXPECT_EQ(disc_on_screen(), "") << "the window is not kept above the native window that has the focus";
   const std::size_t lines_before = native_->lines().size();
 
-  capture_with_lone_alt(kAlternateComposite);
+  ASSERT_NO_FATAL_FAILURE(capture_with_lone_alt(kAlternateComposite));
 
   const QImage raw = load(kRaw);
   EXPECT_EQ(picture_difference(raw, native_screen()), "")
@@ -243,11 +254,6 @@ TEST_F(VelmorixOnKWin, LoneAltWhileANativeWindowHasTheFocusCapturesTheWholeScree
   // The window back at its place and size, above the native window, which kept the focus.
   EXPECT_TRUE(wait_until([&] { return window_back_difference(window(), kLeft, kTop).empty(); }, 10s));
   EXPECT_EQ(window_back_difference(window(), kLeft, kTop), "");
-  std::string why;
-  auto disc_on_screen = [&] {
-    const QImage area = screen_area(VELMORIX_SCREENSHOT2_CALL, work_, kLeft, kTop, 100, 150, &why);
-    return area.isNull() ? "no picture of the screen: " + why : disc_difference(area, kLeft, kTop, kLeft, kTop);
-  };
   EXPECT_TRUE(wait_until([&] { return disc_on_screen().empty(); }, 10s));
   EXPECT_EQ(disc_on_screen(), "") << "the window is not seen above the native window";
   EXPECT_TRUE(native_->has_focus());
@@ -257,9 +263,9 @@ TEST_F(VelmorixOnKWin, LoneAltWhileANativeWindowHasTheFocusCapturesTheWholeScree
 // [Alt] with another key is another program's shortcut: Alt+Tab (KWin's window switcher) and
 // Alt+Shift (the keyboard layout) start no capture; a lone [Alt] before and after them does.
 TEST_F(VelmorixOnKWin, AltWithAnotherKeyStartsNothingALoneAltBeforeAndAfterDoes) {
-  start();
-  focus_native_window_at(300, 700);
-  capture_with_lone_alt(kOriginalComposite);  // KWin calls the program now
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(300, 700));
+  ASSERT_NO_FATAL_FAILURE(capture_with_lone_alt(kOriginalComposite));  // KWin calls the program now
 
   struct Combination {
     const char* name;
@@ -274,7 +280,7 @@ TEST_F(VelmorixOnKWin, AltWithAnotherKeyStartsNothingALoneAltBeforeAndAfterDoes)
     SCOPED_TRACE(combination.name);
     fs::remove(work_ / kRaw);
     fs::remove(work_ / kOriginalComposite);
-    type(combination.keys);
+    ASSERT_NO_FATAL_FAILURE(type(combination.keys));
     // Nothing may start: over several ticks the window stays and no file comes.
     const bool captured = wait_until(
         [&] { return !window().viewable || fs::exists(work_ / kRaw) || fs::exists(work_ / kOriginalComposite); },
@@ -283,18 +289,18 @@ TEST_F(VelmorixOnKWin, AltWithAnotherKeyStartsNothingALoneAltBeforeAndAfterDoes)
     if (captured) wait_for_capture(kOriginalComposite);
   }
 
-  capture_with_lone_alt(kOriginalComposite);
+  ASSERT_NO_FATAL_FAILURE(capture_with_lone_alt(kOriginalComposite));
   EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
 }
 
 // `velmorix --capture` asks the running program to capture now, as a key bound in the
 // desktop's settings would.
 TEST_F(VelmorixOnKWin, CaptureCommandMakesTheRunningProgramCapture) {
-  start();
-  focus_native_window_at(300, 700);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(300, 700));
   std::string output, errors;
   EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
-  wait_for_capture(kOriginalComposite);
+  ASSERT_NO_FATAL_FAILURE(wait_for_capture(kOriginalComposite));
   EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
   EXPECT_EQ(load(kOriginalComposite).size(), QSize(XSession::kWidth, XSession::kHeight));
 }
@@ -318,7 +324,7 @@ TEST_F(VelmorixOnKWin, ANormalEndLeavesTheUsersKwinrcAsItWasAndThenCaptureSaysNo
     SCOPED_TRACE(kwinrc.name);
     std::ofstream(kwinrc_, std::ios::binary | std::ios::trunc) << kwinrc.text;
     const std::string before = file_bytes(kwinrc_);
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // The program has its entry there while it runs.
     EXPECT_TRUE(wait_until([&] { return file_bytes(kwinrc_).find(kOurAltEntry) != std::string::npos; }, 10s))
         << "no entry for the lone [Alt] in kwinrc:\n" << file_bytes(kwinrc_);
