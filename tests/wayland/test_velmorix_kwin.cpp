@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -150,10 +151,13 @@ class VelmorixOnKWin : public ::testing::Test {
     fs::remove(work_ / kRaw);
     fs::remove(work_ / composite);
     bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    int presses = 0;
+    while (presses < 5 && !started) {
       ASSERT_NO_FATAL_FAILURE(type({{kLeftAlt, true}, {kLeftAlt, false}}));
+      ++presses;
       started = wait_until([&] { return !window().viewable || fs::exists(work_ / composite); }, 3s);
     }
+    if (presses > 1) std::cout << "(a lone [Alt] pressed " << presses << " times before a capture started)\n";
     ASSERT_TRUE(started) << "a lone [Alt] started no capture; the program said:\n" << program_->log();
     ASSERT_NO_FATAL_FAILURE(wait_for_capture(composite));
   }
