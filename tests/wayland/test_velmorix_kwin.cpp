@@ -71,9 +71,10 @@ class VelmorixOnKWin : public ::testing::Test {
     native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_);
     x11_ = std::make_unique<X11Windows>();
     native_shown_ = native_->wait_until_shown();
-    // The kwinrc as KWin wrote it at its start, for the tests that write their own.
     kwinrc_ = fs::path(environment("XDG_CONFIG_HOME")) / "kwinrc";
-    kwin_own_kwinrc_ = file_bytes(kwinrc_);
+    // KWin 5.27 writes its tiling layout into kwinrc a moment after its start, rewriting the
+    // whole file: a test that compares the file's bytes starts after that.
+    wait_until([] { return file_bytes(kwinrc_).find("[Tiling]") != std::string::npos; }, 15s);
   }
 
   void SetUp() override { set_up(true); }
@@ -180,7 +181,6 @@ class VelmorixOnKWin : public ::testing::Test {
   }
 
   static inline fs::path session_folder_, kwinrc_;
-  static inline std::string kwin_own_kwinrc_;
   static inline std::unique_ptr<FakeInput> fake_input_;
   static inline std::unique_ptr<TestWindow> native_;
   static inline std::unique_ptr<X11Windows> x11_;
@@ -311,32 +311,44 @@ TEST_F(VelmorixOnKWin, CaptureCommandMakesTheRunningProgramCapture) {
 
 // The program sets up the lone [Alt] in the user's kwinrc for its run only: after a normal end
 // (SIGTERM, as at a logout) the file has the very bytes it had before the start, whether it had
-// a [ModifierOnlyShortcuts] group of the user's or none. With no program running,
+// a [ModifierOnlyShortcuts] group of the user's or none. A lone [Alt] the user gave to something
+// else stays the user's: the program writes no entry then. With no program running,
 // `velmorix --capture` says so and exits 1.
 TEST_F(VelmorixOnKWin, ANormalEndLeavesTheUsersKwinrcAsItWasAndThenCaptureSaysNoneRuns) {
+  // The kwinrc as KWin has written it by now (it adds groups of its own a moment after its start).
+  const std::string kwin_own_kwinrc = file_bytes(kwinrc_);
+  ASSERT_FALSE(kwin_own_kwinrc.empty()) << kwinrc_ << " is missing";
   struct Kwinrc {
     const char* name;
     std::string text;
+    bool ours_while_running;  // whether the program's entry is there while it runs
   };
+  const std::string kUsersAlt = "Alt=org.example.Launcher,/Launcher,org.example.Launcher,Show";
   const Kwinrc kKwinrcs[] = {
-      {"as KWin wrote it", kwin_own_kwinrc_},
+      {"as KWin wrote it", kwin_own_kwinrc, true},
       {"with the user's own modifier-only shortcut",
-       kwin_own_kwinrc_ + "\n# the user's own\n[ModifierOnlyShortcuts]\n"
-                          "Meta=org.kde.plasmashell,/PlasmaShell,org.kde.PlasmaShell,activateLauncherMenu\n"},
+       kwin_own_kwinrc + "\n# the user's own\n[ModifierOnlyShortcuts]\n"
+                          "Meta=org.kde.plasmashell,/PlasmaShell,org.kde.PlasmaShell,activateLauncherMenu\n",
+       true},
+      {"with the user's own lone [Alt]", kwin_own_kwinrc + "\n[ModifierOnlyShortcuts]\n" + kUsersAlt + "\n", false},
   };
   for (const Kwinrc& kwinrc : kKwinrcs) {
     SCOPED_TRACE(kwinrc.name);
     std::ofstream(kwinrc_, std::ios::binary | std::ios::trunc) << kwinrc.text;
     const std::string before = file_bytes(kwinrc_);
     ASSERT_NO_FATAL_FAILURE(start());
-    // The program has its entry there while it runs.
-    EXPECT_TRUE(wait_until([&] { return file_bytes(kwinrc_).find(kOurAltEntry) != std::string::npos; }, 10s))
-        << "no entry for the lone [Alt] in kwinrc:\n" << file_bytes(kwinrc_);
+    if (kwinrc.ours_while_running) {
+      EXPECT_TRUE(wait_until([&] { return file_bytes(kwinrc_).find(kOurAltEntry) != std::string::npos; }, 10s))
+          << "no entry for the lone [Alt] in kwinrc:\n" << file_bytes(kwinrc_);
+    } else {
+      // The program's window is up: it has looked at kwinrc by now.
+      EXPECT_EQ(file_bytes(kwinrc_), before) << "the user's lone [Alt] was changed";
+    }
     program_->send_signal(SIGTERM);
     EXPECT_EQ(program_->wait_for_exit(20s), std::optional<int>(0)) << program_->log();
     EXPECT_EQ(file_bytes(kwinrc_), before) << "kwinrc was not left as it was";
   }
-  std::ofstream(kwinrc_, std::ios::binary | std::ios::trunc) << kwin_own_kwinrc_;
+  std::ofstream(kwinrc_, std::ios::binary | std::ios::trunc) << kwin_own_kwinrc;
 
   std::string output, errors;
   EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 1);
