@@ -8,8 +8,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -315,6 +320,68 @@ WindowInfo X11Windows::find(const std::string& title) {
     return found;
   };
   return search(root, 3).value_or(WindowInfo{});
+}
+
+namespace {
+
+// One request of the X Input extension, sent as its bytes (this test has no XInput headers); its
+// reply, none on an error.
+std::optional<std::string> xinput_request(xcb_connection_t* connection, std::uint8_t minor_opcode,
+                                          const std::vector<std::uint16_t>& fields) {
+  static xcb_extension_t xinput = {"XInputExtension", 0};
+  // The first four bytes (major opcode, minor opcode, length) are filled in by xcb.
+  std::vector<std::uint16_t> words(2 + fields.size(), 0);
+  std::copy(fields.begin(), fields.end(), words.begin() + 2);
+  if (words.size() % 2) words.push_back(0);
+  iovec parts[4];
+  parts[2].iov_base = words.data();
+  parts[2].iov_len = words.size() * 2;
+  parts[3].iov_base = nullptr;
+  parts[3].iov_len = 0;
+  xcb_protocol_request_t request = {2, &xinput, minor_opcode, 0};
+  const unsigned sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request);
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(connection, sequence, &error);
+  std::free(error);
+  if (!reply) return std::nullopt;
+  const auto* bytes = static_cast<const char*>(reply);
+  std::uint32_t length = 0;
+  std::memcpy(&length, bytes + 4, 4);
+  std::string text(bytes, 32 + std::size_t(length) * 4);
+  std::free(reply);
+  return text;
+}
+
+template <class T>
+T field(const std::string& bytes, std::size_t at) {
+  T value{};
+  if (at + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> x11_input_devices() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  std::optional<std::vector<std::string>> names;
+  // XIQueryVersion 2.0 (XInput 2 requests need it first), then XIQueryDevice of all devices.
+  constexpr std::uint8_t kQueryVersion = 47, kQueryDevice = 48;
+  if (!xcb_connection_has_error(connection) && xinput_request(connection, kQueryVersion, {2, 0})) {
+    if (const std::optional<std::string> reply = xinput_request(connection, kQueryDevice, {0})) {
+      names.emplace();
+      const int count = field<std::uint16_t>(*reply, 8);
+      std::size_t at = 32;
+      for (int device = 0; device < count && at + 12 <= reply->size(); ++device) {
+        const int classes = field<std::uint16_t>(*reply, at + 6);
+        const std::size_t name_length = field<std::uint16_t>(*reply, at + 8);
+        names->push_back(reply->substr(at + 12, name_length));
+        at += 12 + (name_length + 3) / 4 * 4;
+        for (int i = 0; i < classes && at + 4 <= reply->size(); ++i) at += std::size_t(field<std::uint16_t>(*reply, at + 2)) * 4;
+      }
+    }
+  }
+  xcb_disconnect(connection);
+  return names;
 }
 
 QImage screen_area(const std::string& screenshot2_call, const fs::path& folder, int x, int y, int width, int height,

@@ -111,6 +111,10 @@ class X11Windows {
   _XDisplay* display_ = nullptr;
 };
 
+// The names of the input devices XWayland offers its X11 clients (XInput 2's list of all
+// devices); none when it cannot be asked.
+std::optional<std::vector<std::string>> x11_input_devices();
+
 // A part of the screen as KWin's ScreenShot2 gives it (velmorix-screenshot2-call); a null
 // picture when the call failed (`why` says how).
 QImage screen_area(const std::string& screenshot2_call, const std::filesystem::path& folder, int x, int y, int width,
