@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Pictures.h"
+#include "WindowControls.h"
 
 namespace {
 
@@ -67,4 +68,22 @@ std::string window_back_difference(const WindowInfo& window, int left, int top) 
     return "";
   return size_text(window.width, window.height) + " at " + point_text(window.x, window.y) + " instead of " +
          size_text(kShownAgainWidth, kShownAgainHeight) + " at " + point_text(left, top);
+}
+
+std::string disc_difference(const QImage& picture, int origin_x, int origin_y, int left, int top) {
+  // The disc's quarters, split by a black cross: (x, y) inside the disc and the colour there.
+  struct Sample {
+    int x, y;
+    QRgb colour;
+  };
+  constexpr Sample kSamples[] = {
+      {8, 8, 0xFFFF00u}, {24, 8, 0x00FFFFu}, {8, 24, 0x00FF00u}, {24, 24, 0xFF0000u}, {16, 8, 0x000000u}};
+  for (const Sample& sample : kSamples) {
+    const int x = left + kDisc.x + sample.x - origin_x, y = top + kDisc.y + sample.y - origin_y;
+    if (!picture.rect().contains(x, y)) return "the disc's point " + point_text(x + origin_x, y + origin_y) + " is not on the picture";
+    if (rgb(picture, x, y) != sample.colour)
+      return "the disc's point " + point_text(x + origin_x, y + origin_y) + " is " + colour_text(rgb(picture, x, y)) +
+             " instead of " + colour_text(sample.colour);
+  }
+  return "";
 }

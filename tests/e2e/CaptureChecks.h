@@ -35,3 +35,8 @@ constexpr int kShownAgainWidth = 763, kShownAgainHeight = 343;
 
 // How the window differs from being shown at (left, top) with that size.
 std::string window_back_difference(const WindowInfo& window, int left, int top);
+
+// How the window's four-colour disc differs on a picture of the screen (or of a part of it)
+// whose top-left corner is (origin_x, origin_y) on the screen, with the window's client area at
+// (left, top): empty when the disc is there, that is, when the window is seen on top.
+std::string disc_difference(const QImage& picture, int origin_x, int origin_y, int left, int top);

@@ -20,6 +20,7 @@
 
 #include "CaptureChecks.h"
 #include "Pictures.h"
+#include "WindowControls.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
 
@@ -27,20 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kTitle = " Velmorix.exe";
-constexpr int kLeft = 440, kTop = 163;  // where the window comes up
-
-// Client positions of the controls the tests press.
-struct Spot {
-  int x, y;
-};
-constexpr Spot kAlternateCursorButton{60, 31};  // Button1
-constexpr Spot kColor32Radio{152, 275};         // RadioButton13
-constexpr Spot kScale150Radio{54, 153};         // RadioButton3
-constexpr Spot kCloseButton{25, 215};           // BitBtn3
-constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
-constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -200,7 +187,7 @@ TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp)
 
   // The four-colour disc at client (16, 75), split by a black cross.
   const QImage screen = session_->screen();
-  auto disc = [&](int x, int y) { return rgb(screen, kLeft + 16 + x, kTop + 75 + y); };
+  auto disc = [&](int x, int y) { return rgb(screen, kLeft + kDisc.x + x, kTop + kDisc.y + y); };
   EXPECT_EQ(disc(8, 8), 0xFFFF00u);
   EXPECT_EQ(disc(24, 8), 0x00FFFFu);
   EXPECT_EQ(disc(8, 24), 0x00FF00u);

@@ -44,6 +44,8 @@ class PortalTrigger : public AltTrigger {
         return "portal: not started";
       case PortalAltShortcut::Stage::CreatingSession:
         return "portal: creating the session";
+      case PortalAltShortcut::Stage::Listing:
+        return "portal: listing the shortcuts bound before";
       case PortalAltShortcut::Stage::Binding:
         return "portal: binding";
       case PortalAltShortcut::Stage::Bound:
