@@ -330,6 +330,8 @@ bool Win32Desktop::clipboard_picture(TBitmap& picture) {
   if (!read)
     if (HANDLE handle = GetClipboardData(CF_BITMAP)) read = read_bitmap_handle(static_cast<HBITMAP>(handle), picture);
   CloseClipboard();
+  if (read && stored_sequence_ != 0 && GetClipboardSequenceNumber() == stored_sequence_)
+    picture.BitsPerPixel = stored_depth_;
   return read;
 }
 
@@ -352,6 +354,8 @@ bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
   const bool stored = SetClipboardData(CF_DIB, memory) != nullptr;
   if (!stored) GlobalFree(memory);  // the clipboard owns it only once stored
   CloseClipboard();
+  stored_sequence_ = stored ? GetClipboardSequenceNumber() : 0;
+  stored_depth_ = picture.BitsPerPixel;
   return stored;
 }
 

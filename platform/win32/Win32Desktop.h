@@ -122,6 +122,11 @@ class Win32Desktop : public Desktop {
   HINSTANCE instance_;
   std::function<RECT()> screen_bounds_;
   HWND service_window_ = nullptr;  // timers and the clipboard's owner
+  // The picture this program stored last, as the clipboard's sequence number knew it then, and
+  // its colour depth: the clipboard keeps it as a 24-bit DIB that every program can paste, and
+  // read back it has the depth it was stored with (a screen grab's 32 bits).
+  DWORD stored_sequence_ = 0;
+  int stored_depth_ = 32;
   std::vector<std::function<void()>> timers_;  // by id; a stopped timer keeps an empty slot
   bool quit_ = false;
   TPoint last_cursor_{};

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/DibPictures.h"
 #include "platform/win32/Win32Desktop.h"
 #include "platform/win32/Win32Process.h"
 
@@ -173,7 +174,9 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   back.Transparent = true;
   ASSERT_TRUE(desktop.clipboard_picture(back));
   EXPECT_EQ(differences(back, picture), "");
-  EXPECT_EQ(back.BitsPerPixel, 24);  // stored as a 24-bit DIB
+  // Kept as a 24-bit DIB that every program pastes; read back with the depth it was stored
+  // with, as a screen grab's picture becomes a 32-bit screenshot file.
+  EXPECT_EQ(back.BitsPerPixel, 32);
   EXPECT_TRUE(back.Transparent) << "the flag is the caller's";
 
   // Read again at the same size: into the rows it has, no new memory.
@@ -186,6 +189,27 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
   CloseClipboard();
+
+  TBitmap shallow = test_picture(8, 8);
+  shallow.BitsPerPixel = 24;
+  ASSERT_TRUE(desktop.set_clipboard_picture(shallow));
+  ASSERT_TRUE(desktop.clipboard_picture(back));
+  EXPECT_EQ(back.BitsPerPixel, 24);
+
+  // Another program's 24-bit DIB on the clipboard since: its own depth.
+  ASSERT_TRUE(desktop.set_clipboard_picture(picture));
+  const std::vector<std::uint8_t> dib = dib_from_bitmap(test_picture(5, 4));
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+  ASSERT_NE(memory, nullptr);
+  std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(GlobalLock(memory)));
+  GlobalUnlock(memory);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_NE(SetClipboardData(CF_DIB, memory), nullptr);
+  CloseClipboard();
+  ASSERT_TRUE(desktop.clipboard_picture(back));
+  EXPECT_EQ(back.Width(), 5);
+  EXPECT_EQ(back.BitsPerPixel, 24);
 }
 
 TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture) {
