@@ -43,7 +43,8 @@
 # desktop entries (its grants); wayland-protocols (xdg-shell) and plasma-wayland-protocols
 # (KWin's fake input) for the test's own native window and input tool; wl-clipboard (wl-paste)
 # pastes as a native application; wayland-utils (wayland-info) and x11-utils (xprop) look at
-# the session from the shell. debootstrap makes the Debian 13 root in which the Plasma 6 test
+# the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
+# with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
 # runs KWin 6 (tests/wayland/plasma6).
 set -euo pipefail
 
@@ -61,7 +62,7 @@ test_packages=(
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
-  wl-clipboard wayland-utils x11-utils debootstrap
+  wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
 )
 
 case "${1:-}" in

@@ -296,15 +296,26 @@ TEST_F(VelmorixOnKWin, AltWithAnotherKeyStartsNothingALoneAltBeforeAndAfterDoes)
 }
 
 // `velmorix --capture` asks the running program to capture now, as a key bound in the
-// desktop's settings would.
-TEST_F(VelmorixOnKWin, CaptureCommandMakesTheRunningProgramCapture) {
+// desktop's settings would. In Original Curor mode the real cursor, told from two small pictures
+// of KWin's with and without it, is drawn with its top-left corner at the pointer.
+TEST_F(VelmorixOnKWin, CaptureCommandMakesTheRunningProgramCaptureWithTheRealCursor) {
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(300, 700));
+  constexpr int kX = 300, kY = 700;
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(kX, kY));
   std::string output, errors;
   EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
   ASSERT_NO_FATAL_FAILURE(wait_for_capture(kOriginalComposite));
-  EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
-  EXPECT_EQ(load(kOriginalComposite).size(), QSize(XSession::kWidth, XSession::kHeight));
+  const QImage raw = load(kRaw), composite = load(kOriginalComposite);
+  EXPECT_EQ(picture_difference(raw, native_screen()), "");
+  ASSERT_EQ(composite.size(), QSize(XSession::kWidth, XSession::kHeight));
+  QRect cursor;
+  for (int y = 0; y < composite.height(); ++y)
+    for (int x = 0; x < composite.width(); ++x)
+      if (composite.pixel(x, y) != raw.pixel(x, y)) cursor |= QRect(x, y, 1, 1);
+  EXPECT_FALSE(cursor.isEmpty()) << "no cursor drawn";
+  EXPECT_TRUE(QRect(kX, kY, 48, 48).contains(cursor))
+      << "the cursor is drawn at " << cursor.x() << ", " << cursor.y() << " (" << cursor.width() << " x "
+      << cursor.height() << "), not from the pointer at " << kX << ", " << kY;
 }
 
 // The program sets up the lone [Alt] in the user's kwinrc for its run only: after a normal end
