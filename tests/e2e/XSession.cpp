@@ -240,33 +240,40 @@ QImage XSession::screen() {
   return result;
 }
 
-std::optional<WindowInfo> XSession::find_window(const std::string& title) {
-  const Window root = DefaultRootWindow(display_);
-  // The windows of the programs are the root's children; a window manager puts each into a
-  // frame of its own, one or two levels down.
+std::optional<WindowInfo> find_viewable_window(Display* display, const std::string& title, int levels) {
+  const Window root = DefaultRootWindow(display);
+  const auto titled = [&](Window window) {
+    return property_text(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)) == title ||
+           property_text(display, window, "WM_NAME", XA_STRING) == title;
+  };
   std::function<std::optional<WindowInfo>(Window, int)> search = [&](Window parent_window,
-                                                                      int levels) -> std::optional<WindowInfo> {
+                                                                      int levels_left) -> std::optional<WindowInfo> {
     Window root_return, parent;
     Window* children = nullptr;
     unsigned count = 0;
     std::optional<WindowInfo> found;
-    if (!XQueryTree(display_, parent_window, &root_return, &parent, &children, &count)) return found;
+    if (!XQueryTree(display, parent_window, &root_return, &parent, &children, &count)) return found;
     for (unsigned i = 0; i < count && !found; ++i) {
       XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      if (window_title(children[i]) == title || window_name_property(children[i]) == title) {
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (titled(children[i])) {
         int x = 0, y = 0;
         Window child;
-        XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
         found = WindowInfo{children[i], x, y, attributes.width, attributes.height, true};
-      } else if (levels > 1) {
-        found = search(children[i], levels - 1);
+      } else if (levels_left > 1) {
+        found = search(children[i], levels_left - 1);
       }
     }
     if (children) XFree(children);
     return found;
   };
-  return search(root, window_manager_ > 0 ? 3 : 1);
+  return search(root, levels);
+}
+
+std::optional<WindowInfo> XSession::find_window(const std::string& title) {
+  // A window manager puts each program's window into a frame of its own, one or two levels down.
+  return find_viewable_window(display_, title, window_manager_ > 0 ? 3 : 1);
 }
 
 std::string XSession::window_title(unsigned long window) {

@@ -34,6 +34,11 @@ struct WindowInfo {
   bool viewable = false;
 };
 
+// The viewable window titled `title` (_NET_WM_NAME or WM_NAME) among the root window's children,
+// and down to `levels` levels below them (a window manager's frames), with its place on the
+// screen; none when there is none.
+std::optional<WindowInfo> find_viewable_window(_XDisplay* display, const std::string& title, int levels);
+
 class XSession {
  public:
   static constexpr int kWidth = 1280;

@@ -55,22 +55,6 @@ std::string read_all(int fd) {
   return text;
 }
 
-std::string window_name(Display* display, Window window) {
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 4096, False, utf8, &actual, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 8)
-    text.assign(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
-  return text;
-}
-
 // X errors (a window gone between two requests) are no reason to end the test.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
@@ -294,32 +278,8 @@ X11Windows::~X11Windows() {
 
 WindowInfo X11Windows::find(const std::string& title) {
   if (!display_) return {};
-  const Window root = DefaultRootWindow(display_);
-  // The programs' windows are the root's children; KWin puts each into a frame of its own, one
-  // or two levels down.
-  std::function<std::optional<WindowInfo>(Window, int)> search = [&](Window parent_window,
-                                                                      int levels) -> std::optional<WindowInfo> {
-    Window root_return, parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::optional<WindowInfo> found;
-    if (!XQueryTree(display_, parent_window, &root_return, &parent, &children, &count)) return found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      if (window_name(display_, children[i]) == title) {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, children[i], root, 0, 0, &x, &y, &child);
-        found = WindowInfo{children[i], x, y, attributes.width, attributes.height, true};
-      } else if (levels > 1) {
-        found = search(children[i], levels - 1);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  };
-  return search(root, 3).value_or(WindowInfo{});
+  // KWin puts each program's window into a frame of its own, one or two levels down.
+  return find_viewable_window(display_, title, 3).value_or(WindowInfo{});
 }
 
 namespace {
