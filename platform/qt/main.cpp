@@ -22,6 +22,8 @@
 #include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
 #include "platform/qt/trigger/CaptureService.h"
+#include "platform/qt/trigger/GnomeCaptureShortcut.h"
+#include "platform/qt/trigger/GnomeShortcutSettings.h"
 
 namespace {
 
@@ -103,6 +105,41 @@ void tell_start_up_notice(const std::string& notice) {
   });
 }
 
+// GNOME reports no lone [Alt]: the program offers once to bind `velmorix --capture` to a free
+// key in GNOME's own settings. Only the Velmorix that owns the D-Bus name asks (the command
+// reaches that one), and a "No" is remembered.
+void offer_gnome_capture_shortcut(bool owns_bus_name) {
+  namespace gs = gnome_shortcut;
+  if (!owns_bus_name || !gs::is_gnome_desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()) ||
+      gs::offer_declined())
+    return;
+  const gs::Offer offer =
+      gs::plan_offer(gs::read_settings(), QCoreApplication::applicationFilePath().toStdString());
+  if (offer.kind == gs::Offer::Kind::NoFreeKey) std::fprintf(stderr, "velmorix: %s\n", gs::kNoFreeKeyText);
+  if (offer.kind != gs::Offer::Kind::Offer) return;
+  QTimer::singleShot(2000, [offer] {
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(gs::kOfferTitle),
+                                QString::fromStdString(gs::offer_text(offer.key_label)),
+                                QMessageBox::Yes | QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    QObject::connect(box, &QMessageBox::finished, [offer](int answer) {
+      if (answer != QMessageBox::Yes) {
+        gs::remember_offer_declined();
+        return;
+      }
+      if (gs::add_custom_shortcut(offer.shortcut)) return;
+      std::fprintf(stderr, "velmorix: %s\n", gs::kAddFailedText);
+      auto* failed = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(gs::kOfferTitle),
+                                     QString::fromUtf8(gs::kAddFailedText));
+      failed->setAttribute(Qt::WA_DeleteOnClose);
+      failed->setModal(false);
+      failed->show();
+    });
+    box->show();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +181,7 @@ int main(int argc, char** argv) {
     add(capture_service.why());
   }
   tell_start_up_notice(notice);
+  offer_gnome_capture_shortcut(capture_service.owns_name());
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {
