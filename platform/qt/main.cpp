@@ -115,10 +115,10 @@ void offer_gnome_capture_shortcut(bool owns_bus_name) {
     return;
   const gs::Offer offer =
       gs::plan_offer(gs::read_settings(), QCoreApplication::applicationFilePath().toStdString());
-  if (offer.kind == gs::Offer::Kind::NoFreeKey) std::fprintf(stderr, "velmorix: %s\n", gs::kNoFreeKeyText);
+  if (offer.kind == gs::Offer::Kind::NoFreeKey) std::fprintf(stderr, "velmorix: %s\n", gs::kShortcutNoFreeKeyMessage);
   if (offer.kind != gs::Offer::Kind::Offer) return;
   QTimer::singleShot(2000, [offer] {
-    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(gs::kOfferTitle),
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(gs::kShortcutOfferTitle),
                                 QString::fromStdString(gs::offer_text(offer.key_label)),
                                 QMessageBox::Yes | QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -129,9 +129,9 @@ void offer_gnome_capture_shortcut(bool owns_bus_name) {
         return;
       }
       if (gs::add_custom_shortcut(offer.shortcut)) return;
-      std::fprintf(stderr, "velmorix: %s\n", gs::kAddFailedText);
-      auto* failed = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(gs::kOfferTitle),
-                                     QString::fromUtf8(gs::kAddFailedText));
+      std::fprintf(stderr, "velmorix: %s\n", gs::kShortcutAddFailedMessage);
+      auto* failed = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(gs::kShortcutOfferTitle),
+                                     QString::fromUtf8(gs::kShortcutAddFailedMessage));
       failed->setAttribute(Qt::WA_DeleteOnClose);
       failed->setModal(false);
       failed->show();

@@ -75,10 +75,10 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StreamEntry& entr
 
 namespace {
 
-#define START_PRIVATE_BUS(bus)                                                   \
+#define START_PRIVATE_BUS(bus)                                                          \
   ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) \
-      << "dbus-daemon is not installed (Debian package dbus-daemon)";            \
-  PrivateBus bus(false);                                                         \
+      << "dbus-daemon is not installed (Debian package dbus-daemon)";                   \
+  PrivateBus bus(false);                                                                \
   ASSERT_TRUE(bus.running()) << "dbus-daemon did not start"
 
 constexpr char kPipeWireMark[] = "pipewire";
@@ -133,7 +133,8 @@ class FakeScreenPortal : public QDBusVirtualObject {
                                                  QStringLiteral("No such interface")));
         return true;
       }
-      const uint value = arguments.value(1).toString() == QLatin1String("version") ? setup_.version : setup_.cursor_modes;
+      const uint value =
+          arguments.value(1).toString() == QLatin1String("version") ? setup_.version : setup_.cursor_modes;
       connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
       return true;
     }
@@ -158,12 +159,13 @@ class FakeScreenPortal : public QDBusVirtualObject {
       }
       if (message.member() == QLatin1String("Start")) {
         const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(2));
-        QList<StreamEntry> streams{
-            {44, {{QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0})},
-                  {QStringLiteral("size"), QVariant::fromValue(IntPair{1280, 1024})},
-                  {QStringLiteral("source_type"), uint(1)}}},
-            {45, {{QStringLiteral("position"), QVariant::fromValue(IntPair{1280, 0})},
-                  {QStringLiteral("size"), QVariant::fromValue(IntPair{800, 600})}}}};
+        QList<StreamEntry> streams{{44,
+                                    {{QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0})},
+                                     {QStringLiteral("size"), QVariant::fromValue(IntPair{1280, 1024})},
+                                     {QStringLiteral("source_type"), uint(1)}}},
+                                   {45,
+                                    {{QStringLiteral("position"), QVariant::fromValue(IntPair{1280, 0})},
+                                     {QStringLiteral("size"), QVariant::fromValue(IntPair{800, 600})}}}};
         respond(message, connection, options, setup_.start,
                 {{QStringLiteral("streams"), QVariant::fromValue(streams)},
                  {QStringLiteral("restore_token"), setup_.issued_token}});
@@ -178,7 +180,7 @@ class FakeScreenPortal : public QDBusVirtualObject {
     if (call == QLatin1String("org.freedesktop.portal.Screenshot.Screenshot")) {
       const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(1));
       note(call + (options.value(QStringLiteral("interactive")).toBool() ? QStringLiteral(" interactive")
-                                                                          : QStringLiteral(" not interactive")));
+                                                                         : QStringLiteral(" not interactive")));
       respond(message, connection, options, setup_.screenshot, {{QStringLiteral("uri"), setup_.screenshot_uri}});
       return true;
     }
@@ -198,12 +200,14 @@ class FakeScreenPortal : public QDBusVirtualObject {
   static QString path_of(const QString& kind, QString sender, const QString& token) {
     sender.remove(0, 1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/") + kind + QLatin1Char('/') + sender + QLatin1Char('/') + token;
+    return QStringLiteral("/org/freedesktop/portal/desktop/") + kind + QLatin1Char('/') + sender + QLatin1Char('/') +
+           token;
   }
   void respond(const QDBusMessage& message, const QDBusConnection& connection, const QVariantMap& options, int how,
                const QVariantMap& results) {
     if (how == -1) {
-      connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"), QStringLiteral("no")));
+      connection.send(
+          message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"), QStringLiteral("no")));
     } else if (how == -2) {
       const QString request = path_of(QStringLiteral("request"), message.service(),
                                       options.value(QStringLiteral("handle_token")).toString());
@@ -214,8 +218,8 @@ class FakeScreenPortal : public QDBusVirtualObject {
   }
   void answer(const QDBusMessage& message, const QDBusConnection& connection, const QVariantMap& options, uint response,
               const QVariantMap& results) {
-    const QString request = path_of(QStringLiteral("request"), message.service(),
-                                    options.value(QStringLiteral("handle_token")).toString());
+    const QString request =
+        path_of(QStringLiteral("request"), message.service(), options.value(QStringLiteral("handle_token")).toString());
     QDBusMessage signal = QDBusMessage::createTargetedSignal(
         message.service(), request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     signal << response << results;
@@ -278,8 +282,10 @@ class PortalTest : public testing::Test {
     setenv("XDG_CONFIG_HOME", home_.path().toUtf8().constData(), 1);
   }
   void TearDown() override {
-    if (old_) setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (old_)
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
   std::optional<std::string> stored_token() { return read_user_config_file(ScreenCastPortal::kRestoreTokenFile); }
 
@@ -330,7 +336,8 @@ TEST_P(ScreenCastPortalCases, EndsWithStreamsOrWithWhatToDo) {
     EXPECT_TRUE(cast->streams().isEmpty());
     EXPECT_FALSE(cast->pipewire_fd().isValid());
   }
-  const bool session_made = portal.fake().calls().contains(QStringLiteral("org.freedesktop.portal.ScreenCast.CreateSession"));
+  const bool session_made =
+      portal.fake().calls().contains(QStringLiteral("org.freedesktop.portal.ScreenCast.CreateSession"));
   cast.reset();
   // A session made is closed with the object, whatever came of it.
   QDBusConnection client = bus.connect();  // a call through the bus: the Close has reached the fake
@@ -339,12 +346,14 @@ TEST_P(ScreenCastPortalCases, EndsWithStreamsOrWithWhatToDo) {
                                              QStringLiteral("org.velmorix.Test"), QStringLiteral("Ping")));
   const QStringList calls = portal.fake().calls();
   const bool closed = std::any_of(calls.begin(), calls.end(), [](const QString& call) {
-    return call.startsWith(QLatin1String("org.freedesktop.portal.Session.Close /org/freedesktop/portal/desktop/session/"));
+    return call.startsWith(
+        QLatin1String("org.freedesktop.portal.Session.Close /org/freedesktop/portal/desktop/session/"));
   });
   EXPECT_EQ(closed, session_made);
   if (c.setup.start == -2) {
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const QString& call) {
-      return call.startsWith(QLatin1String("org.freedesktop.portal.Request.Close /org/freedesktop/portal/desktop/request/"));
+      return call.startsWith(
+          QLatin1String("org.freedesktop.portal.Request.Close /org/freedesktop/portal/desktop/request/"));
     })) << "a request left without an answer is closed";
   }
 }
@@ -363,22 +372,22 @@ FakeScreenPortal::Setup cursor_modes(uint modes) {
 INSTANTIATE_TEST_SUITE_P(
     Portal, ScreenCastPortalCases,
     testing::Values(ScreenCastCase{"granted", start_as(0), nullptr},
-                    ScreenCastCase{"declined", start_as(1), portal::kScreenCastDeclinedText},
-                    ScreenCastCase{"failed", start_as(2), portal::kScreenCastFailedText},
-                    ScreenCastCase{"error", start_as(-1), portal::kScreenCastFailedText},
-                    ScreenCastCase{"silent", start_as(-2), portal::kScreenCastNoAnswerText},
-                    ScreenCastCase{"no_screen_cast", without_screen_cast(), portal::kScreenCastMissingText},
-                    ScreenCastCase{"no_cursor_metadata", cursor_modes(3), portal::kScreenCastNoCursorText}),
+                    ScreenCastCase{"declined", start_as(1), portal::kScreenCastDeclinedMessage},
+                    ScreenCastCase{"failed", start_as(2), portal::kScreenCastFailedMessage},
+                    ScreenCastCase{"error", start_as(-1), portal::kScreenCastFailedMessage},
+                    ScreenCastCase{"silent", start_as(-2), portal::kScreenCastNoAnswerMessage},
+                    ScreenCastCase{"no_screen_cast", without_screen_cast(), portal::kScreenCastMissingMessage},
+                    ScreenCastCase{"no_cursor_metadata", cursor_modes(3), portal::kScreenCastNoCursorMessage}),
     [](const testing::TestParamInfo<ScreenCastCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PortalTest, NoPortalOnTheBus) {
   START_PRIVATE_BUS(bus);
   ScreenCastPortal cast(bus.connect(), kTestTimeouts);
   EXPECT_FALSE(cast.open());
-  EXPECT_EQ(cast.why(), portal::kScreenCastMissingText) << cast.detail().toStdString();
+  EXPECT_EQ(cast.why(), portal::kScreenCastMissingMessage) << cast.detail().toStdString();
   const PortalScreenshot shot = take_portal_screenshot(bus.connect(), kTestTimeouts);
   EXPECT_TRUE(shot.picture.isNull());
-  EXPECT_EQ(shot.why, portal::kScreenshotMissingText);
+  EXPECT_EQ(shot.why, portal::kScreenshotMissingMessage);
 }
 
 // The grant the first run got is kept (readable by the user only) and sent at the next run,
@@ -452,10 +461,10 @@ TEST_F(PortalTest, ScreenshotPictureReadAndItsFileDeleted) {
   const QString file = home_.filePath(QStringLiteral("Screenshot.png"));
   const ScreenshotCase cases[] = {
       {"granted", 0, nullptr},
-      {"declined", 1, portal::kScreenshotDeclinedText},
-      {"failed", 2, portal::kScreenshotFailedText},
-      {"error", -1, portal::kScreenshotFailedText},
-      {"silent", -2, portal::kScreenshotNoAnswerText},
+      {"declined", 1, portal::kScreenshotDeclinedMessage},
+      {"failed", 2, portal::kScreenshotFailedMessage},
+      {"error", -1, portal::kScreenshotFailedMessage},
+      {"silent", -2, portal::kScreenshotNoAnswerMessage},
   };
   for (const ScreenshotCase& c : cases) {
     QImage written(64, 48, QImage::Format_RGB32);
@@ -466,7 +475,8 @@ TEST_F(PortalTest, ScreenshotPictureReadAndItsFileDeleted) {
     setup.screenshot_uri = QUrl::fromLocalFile(file).toString();
     ScreenPortalOnBus portal(bus, setup);
     const PortalScreenshot shot = take_portal_screenshot(bus.connect(), kTestTimeouts);
-    EXPECT_TRUE(portal.fake().calls().contains(QStringLiteral("org.freedesktop.portal.Screenshot.Screenshot not interactive")))
+    EXPECT_TRUE(
+        portal.fake().calls().contains(QStringLiteral("org.freedesktop.portal.Screenshot.Screenshot not interactive")))
         << c.name;
     if (!c.why) {
       EXPECT_TRUE(shot.why.empty()) << c.name;

@@ -148,10 +148,16 @@ TEST(GnomeShortcutOffer, WhatIsOffered) {
   const Case cases[] = {
       {"no GNOME settings", {false, {}, {}}, Offer::Kind::NoGnomeSettings, "", ""},
       {"nothing yet", {true, {"<Super>l"}, {}}, Offer::Kind::Offer, kFolder + "custom0/", "<Super><Alt>c"},
-      {"beside the user's", {true, {users.binding}, {users}}, Offer::Kind::Offer, kFolder + "custom1/",
+      {"beside the user's",
+       {true, {users.binding}, {users}},
+       Offer::Kind::Offer,
+       kFolder + "custom1/",
        "<Super><Shift>c"},
-      {"ours already there", {true, {users.binding, ours.binding}, {users, ours}}, Offer::Kind::AlreadyBound,
-       ours.path, ""},
+      {"ours already there",
+       {true, {users.binding, ours.binding}, {users, ours}},
+       Offer::Kind::AlreadyBound,
+       ours.path,
+       ""},
   };
   for (const Case& c : cases) {
     const Offer offer = plan_offer(c.settings, kProgram);
@@ -173,9 +179,9 @@ TEST(GnomeShortcutOffer, OnlyInGnome) {
     const char* current_desktop;
     bool gnome;
   };
-  const Case cases[] = {{"GNOME", true},          {"ubuntu:GNOME", true}, {"gnome", true},
-                        {"GNOME-Classic:GNOME", true}, {"KDE", false},    {"", false},
-                        {"X-Cinnamon", false},    {"GNOME-Flashback", false}};
+  const Case cases[] = {
+      {"GNOME", true}, {"ubuntu:GNOME", true}, {"gnome", true},           {"GNOME-Classic:GNOME", true}, {"KDE", false},
+      {"", false},     {"X-Cinnamon", false},  {"GNOME-Flashback", false}};
   for (const Case& c : cases) EXPECT_EQ(is_gnome_desktop(c.current_desktop), c.gnome) << c.current_desktop;
 }
 
@@ -290,8 +296,10 @@ class ConfigFolder : public testing::Test {
     setenv("XDG_CONFIG_HOME", home_.path().toUtf8().constData(), 1);
   }
   void TearDown() override {
-    if (old_) setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (old_)
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
   std::string folder() const { return home_.path().toStdString() + "/velmorix"; }
 

@@ -76,8 +76,9 @@ class ResponseSubscription {
 };
 
 void close_request(QDBusConnection& bus, const QString& path) {
-  bus.call(QDBusMessage::createMethodCall(QLatin1String(kService), path, QLatin1String(kRequest), QStringLiteral("Close")),
-           QDBus::NoBlock);
+  bus.call(
+      QDBusMessage::createMethodCall(QLatin1String(kService), path, QLatin1String(kRequest), QStringLiteral("Close")),
+      QDBus::NoBlock);
 }
 
 }  // namespace
@@ -120,12 +121,12 @@ Answer call_with_request(QDBusConnection bus, const char* interface, const QStri
   // Subscribed before the call, so that a Response sent at once is not missed.
   ResponseSubscription subscription(bus, catcher, expected);
   arguments << options;
-  QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                     QLatin1String(interface), method);
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath), QLatin1String(interface), method);
   call.setArguments(arguments);
   const QDBusMessage reply = bus.call(call, QDBus::Block, call_ms);
   if (reply.type() != QDBusMessage::ReplyMessage) {
-    answer.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    answer.error = method + QStringLiteral(": ") + reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
       answer.kind = Answer::Kind::TimedOut;
@@ -142,6 +143,7 @@ Answer call_with_request(QDBusConnection bus, const char* interface, const QStri
   if (!catcher.wait_until(deadline)) {
     close_request(bus, handle.isEmpty() ? expected : handle);
     answer.kind = Answer::Kind::TimedOut;
+    answer.error = method + QStringLiteral(": no Response before the deadline");
     return answer;
   }
   switch (catcher.response()) {
@@ -151,10 +153,11 @@ Answer call_with_request(QDBusConnection bus, const char* interface, const QStri
       break;
     case 1:
       answer.kind = Answer::Kind::Declined;
+      answer.error = method + QStringLiteral(": declined");
       break;
     default:
       answer.kind = Answer::Kind::Failed;
-      answer.error = QStringLiteral("response %1").arg(catcher.response());
+      answer.error = method + QStringLiteral(": response %1").arg(catcher.response());
       break;
   }
   return answer;

@@ -24,7 +24,7 @@ struct Answer {
   };
   Kind kind = Kind::Failed;
   QVariantMap results;
-  QString error;  // the D-Bus error's name and text, for a log; empty when none
+  QString error;  // the method and what went wrong (a D-Bus error, a response, the deadline), for a log
 };
 
 // Calls `method` of `interface` on the portal's object with `arguments` and then `options`

@@ -28,9 +28,9 @@ constexpr uint kPersistVersion = 4;
 // answers InvalidArgs for an interface it does not have).
 std::optional<QVariant> screen_cast_property(QDBusConnection& bus, const char* name, int timeout_ms, QString& error,
                                              bool& missing) {
-  QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage get =
+      QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get.setArguments({QLatin1String(kScreenCast), QLatin1String(name)});
   const QDBusMessage reply = bus.call(get, QDBus::Block, timeout_ms);
   if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -46,13 +46,13 @@ std::optional<QVariant> screen_cast_property(QDBusConnection& bus, const char* n
 const char* why_of(portal::Answer::Kind kind) {
   switch (kind) {
     case portal::Answer::Kind::Declined:
-      return portal::kScreenCastDeclinedText;
+      return portal::kScreenCastDeclinedMessage;
     case portal::Answer::Kind::TimedOut:
-      return portal::kScreenCastNoAnswerText;
+      return portal::kScreenCastNoAnswerMessage;
     case portal::Answer::Kind::NoPortal:
-      return portal::kScreenCastMissingText;
+      return portal::kScreenCastMissingMessage;
     default:
-      return portal::kScreenCastFailedText;
+      return portal::kScreenCastFailedMessage;
   }
 }
 
@@ -119,17 +119,16 @@ bool ScreenCastPortal::open() {
   QString error;
   bool missing = false;
   const std::optional<QVariant> version = screen_cast_property(bus_, "version", timeouts_.call_ms, error, missing);
-  if (!version) return fail(missing ? portal::kScreenCastMissingText : portal::kScreenCastFailedText, error);
+  if (!version) return fail(missing ? portal::kScreenCastMissingMessage : portal::kScreenCastFailedMessage, error);
   const std::optional<QVariant> cursor_modes =
       screen_cast_property(bus_, "AvailableCursorModes", timeouts_.call_ms, error, missing);
   if (!cursor_modes || (cursor_modes->toUInt() & kCursorMetadata) == 0)
-    return fail(portal::kScreenCastNoCursorText, error);
+    return fail(portal::kScreenCastNoCursorMessage, error);
 
   const QString session_token = portal::new_token();
-  const portal::Answer created =
-      portal::call_with_request(bus_, kScreenCast, QStringLiteral("CreateSession"), {},
-                                {{QStringLiteral("session_handle_token"), session_token}}, timeouts_.call_ms,
-                                timeouts_.response_ms);
+  const portal::Answer created = portal::call_with_request(bus_, kScreenCast, QStringLiteral("CreateSession"), {},
+                                                           {{QStringLiteral("session_handle_token"), session_token}},
+                                                           timeouts_.call_ms, timeouts_.response_ms);
   if (created.kind != Kind::Answered) return fail(why_of(created.kind), created.error);
   session_ = created.results.value(QStringLiteral("session_handle")).toString();
   if (session_.isEmpty()) session_ = portal::session_path(bus_.baseService(), session_token);
@@ -144,30 +143,30 @@ bool ScreenCastPortal::open() {
     if (token && is_usable_restore_token(*token))
       sources.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
   }
-  const portal::Answer selected = portal::call_with_request(bus_, kScreenCast, QStringLiteral("SelectSources"),
-                                                            {session}, sources, timeouts_.call_ms, timeouts_.response_ms);
+  const portal::Answer selected = portal::call_with_request(
+      bus_, kScreenCast, QStringLiteral("SelectSources"), {session}, sources, timeouts_.call_ms, timeouts_.response_ms);
   if (selected.kind != Kind::Answered) return fail(why_of(selected.kind), selected.error);
 
   // Start shows the dialog when no grant is restored.
-  const portal::Answer started = portal::call_with_request(bus_, kScreenCast, QStringLiteral("Start"),
-                                                           {session, QString()}, {}, timeouts_.call_ms,
-                                                           timeouts_.dialog_ms);
+  const portal::Answer started = portal::call_with_request(
+      bus_, kScreenCast, QStringLiteral("Start"), {session, QString()}, {}, timeouts_.call_ms, timeouts_.dialog_ms);
   if (started.kind != Kind::Answered) return fail(why_of(started.kind), started.error);
   streams_ = screen_cast_streams(started.results.value(QStringLiteral("streams")));
-  if (streams_.isEmpty()) return fail(portal::kScreenCastFailedText, QStringLiteral("Start gave no streams"));
+  if (streams_.isEmpty()) return fail(portal::kScreenCastFailedMessage, QStringLiteral("Start gave no streams"));
   const std::string new_token = started.results.value(QStringLiteral("restore_token")).toString().toStdString();
   if (is_usable_restore_token(new_token) && read_user_config_file(kRestoreTokenFile, 256) != new_token)
     save_user_config_file(kRestoreTokenFile, new_token);
 
-  QDBusMessage remote = QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
-                                                       QLatin1String(kScreenCast), QStringLiteral("OpenPipeWireRemote"));
+  QDBusMessage remote =
+      QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
+                                     QLatin1String(kScreenCast), QStringLiteral("OpenPipeWireRemote"));
   remote.setArguments({session, QVariantMap{}});
   const QDBusMessage opened = bus_.call(remote, QDBus::Block, timeouts_.call_ms);
   if (opened.type() != QDBusMessage::ReplyMessage)
-    return fail(portal::kScreenCastFailedText, opened.errorName() + QStringLiteral(": ") + opened.errorMessage());
+    return fail(portal::kScreenCastFailedMessage, opened.errorName() + QStringLiteral(": ") + opened.errorMessage());
   pipewire_fd_ = opened.arguments().value(0).value<QDBusUnixFileDescriptor>();
   if (!pipewire_fd_.isValid())
-    return fail(portal::kScreenCastFailedText, QStringLiteral("OpenPipeWireRemote gave no file descriptor"));
+    return fail(portal::kScreenCastFailedMessage, QStringLiteral("OpenPipeWireRemote gave no file descriptor"));
   why_.clear();
   detail_.clear();
   return true;

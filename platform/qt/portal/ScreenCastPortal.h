@@ -21,9 +21,9 @@
 #include <string>
 
 struct PortalTimeouts {
-  int call_ms = 10000;       // a method's reply (the bus may start the portal first)
-  int response_ms = 10000;   // a Response that needs no user
-  int dialog_ms = 120000;    // a Response that may wait for the user's answer in a dialog
+  int call_ms = 10000;      // a method's reply (the bus may start the portal first)
+  int response_ms = 10000;  // a Response that needs no user
+  int dialog_ms = 120000;   // a Response that may wait for the user's answer in a dialog
 };
 
 // One monitor's stream: its PipeWire node, and where it lies in the desktop.

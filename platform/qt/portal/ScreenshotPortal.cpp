@@ -22,13 +22,13 @@ constexpr off_t kLargestFile = off_t(1) << 30;
 const char* why_of(portal::Answer::Kind kind) {
   switch (kind) {
     case portal::Answer::Kind::Declined:
-      return portal::kScreenshotDeclinedText;
+      return portal::kScreenshotDeclinedMessage;
     case portal::Answer::Kind::TimedOut:
-      return portal::kScreenshotNoAnswerText;
+      return portal::kScreenshotNoAnswerMessage;
     case portal::Answer::Kind::NoPortal:
-      return portal::kScreenshotMissingText;
+      return portal::kScreenshotMissingMessage;
     default:
-      return portal::kScreenshotFailedText;
+      return portal::kScreenshotFailedMessage;
   }
 }
 
@@ -95,7 +95,7 @@ PortalScreenshot take_portal_screenshot(QDBusConnection bus, PortalTimeouts time
   const QByteArray bytes = take_portal_file(answer.results.value(QStringLiteral("uri")).toString(), result.detail);
   if (!bytes.isEmpty()) result.picture = QImage::fromData(bytes);
   if (result.picture.isNull()) {
-    result.why = portal::kScreenshotFileText;
+    result.why = portal::kScreenshotFileMessage;
     if (result.detail.isEmpty()) result.detail = QStringLiteral("the file holds no picture");
   }
   return result;

@@ -17,9 +17,9 @@
 #include <string>
 
 struct PortalScreenshot {
-  QImage picture;    // null when there is none
-  std::string why;   // for the user (Japanese; PortalMessages.h) when there is no picture
-  QString detail;    // the D-Bus error or the file's trouble, for a log
+  QImage picture;   // null when there is none
+  std::string why;  // for the user (Japanese; PortalMessages.h) when there is no picture
+  QString detail;   // the D-Bus error or the file's trouble, for a log
 };
 
 PortalScreenshot take_portal_screenshot(QDBusConnection bus, PortalTimeouts timeouts = {});

@@ -22,8 +22,8 @@ std::optional<unsigned> modifier_of(const std::string& name) {
     const char* name;
     unsigned modifier;
   } kNames[] = {{"shift", Accelerator::Shift}, {"control", Accelerator::Control}, {"ctrl", Accelerator::Control},
-                {"ctl", Accelerator::Control},  {"primary", Accelerator::Control}, {"alt", Accelerator::Alt},
-                {"mod1", Accelerator::Alt},     {"super", Accelerator::Super},     {"hyper", Accelerator::Hyper},
+                {"ctl", Accelerator::Control}, {"primary", Accelerator::Control}, {"alt", Accelerator::Alt},
+                {"mod1", Accelerator::Alt},    {"super", Accelerator::Super},     {"hyper", Accelerator::Hyper},
                 {"meta", Accelerator::Meta}};
   for (const auto& entry : kNames)
     if (name == entry.name) return entry.modifier;
@@ -154,7 +154,7 @@ Offer plan_offer(const Settings& settings, const std::string& program_path) {
 }
 
 std::string offer_text(const std::string& key_label) {
-  std::string text = kOfferText;
+  std::string text = kShortcutOfferQuestion;
   const std::size_t at = text.find("{key}");
   return text.replace(at, 5, "「" + key_label + "」");
 }

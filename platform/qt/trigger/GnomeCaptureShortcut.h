@@ -27,23 +27,23 @@ inline constexpr char kCustomListKey[] = "custom-keybindings";
 inline constexpr char kCustomSchema[] = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
 inline constexpr char kCustomFolder[] = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
 // GNOME's own keybinding schemas whose keys may clash with ours (those present are read).
-inline constexpr const char* kKeybindingSchemas[] = {
-    "org.gnome.desktop.wm.keybindings", "org.gnome.shell.keybindings", "org.gnome.mutter.keybindings",
-    "org.gnome.mutter.wayland.keybindings", kMediaKeysSchema};
+inline constexpr const char* kKeybindingSchemas[] = {"org.gnome.desktop.wm.keybindings", "org.gnome.shell.keybindings",
+                                                     "org.gnome.mutter.keybindings",
+                                                     "org.gnome.mutter.wayland.keybindings", kMediaKeysSchema};
 
 // The name the shortcut has in GNOME's settings.
 inline constexpr char kShortcutName[] = "Velmorix で撮影";
 
 // The user-facing texts (Japanese). The offer: {key} is the key's label.
-inline constexpr char kOfferTitle[] = "Velmorix: 撮影のキー";
-inline constexpr char kOfferText[] =
+inline const char* const kShortcutOfferTitle = "Velmorix: 撮影のキー";
+inline const char* const kShortcutOfferQuestion =
     "GNOME では [Alt] だけで撮影することができません。\n"
     "代わりに、撮影のキー {key} を GNOME の設定に追加しますか？\n\n"
     "追加したキーはあとで「設定」›「キーボード」›「カスタムショートカット」で変えたり消したりできます。";
-inline constexpr char kAddFailedText[] =
+inline const char* const kShortcutAddFailedMessage =
     "撮影のキーを GNOME の設定に追加できませんでした。「設定」›「キーボード」›「カスタムショートカット」で、"
     "コマンド「velmorix --capture」を好きなキーに割り当ててください。";
-inline constexpr char kNoFreeKeyText[] =
+inline const char* const kShortcutNoFreeKeyMessage =
     "撮影のキーの候補はどれも GNOME のほかのショートカットに使われています。「設定」›「キーボード」›"
     "「カスタムショートカット」で、コマンド「velmorix --capture」を空いているキーに割り当ててください。";
 
@@ -101,9 +101,9 @@ std::string new_custom_path(const std::vector<std::string>& paths);
 
 // What GNOME's settings hold, as far as the offer needs it.
 struct Settings {
-  bool available = false;             // the media-keys schema is installed
-  std::vector<std::string> taken;     // every binding of the keybinding schemas and custom shortcuts
-  std::vector<CustomShortcut> custom; // the user's custom shortcuts, in the list's order
+  bool available = false;              // the media-keys schema is installed
+  std::vector<std::string> taken;      // every binding of the keybinding schemas and custom shortcuts
+  std::vector<CustomShortcut> custom;  // the user's custom shortcuts, in the list's order
 };
 
 struct Offer {
