@@ -45,6 +45,10 @@ QString new_token() {
   return QStringLiteral("velmorix%1_%2").arg(++count).arg(random, 16, 16, QLatin1Char('0'));
 }
 
+QDBusConnection session_connection() {
+  return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("velmorix-portal"));
+}
+
 bool register_portal_app_id(QDBusConnection bus) {
   QMutexLocker lock(&registration_mutex());
   QSet<QString>& registered = registered_connections();

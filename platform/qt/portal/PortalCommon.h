@@ -33,6 +33,11 @@ QString session_path(const QString& unique_name, const QString& token);
 // A new token: a valid path element, unpredictable, never the same twice.
 QString new_token();
 
+// The program's own connection to the session bus for the portals: a connection of its own, so
+// that the application id is registered on it before any portal call, whatever Qt itself asks
+// the portal on the shared session connection (its platform theme reads the portal's settings).
+QDBusConnection session_connection();
+
 // Registers the program's application id with the host registry, once per connection, before
 // any other portal call. False when the portal has no registry (older portals) or refused.
 bool register_portal_app_id(QDBusConnection bus);

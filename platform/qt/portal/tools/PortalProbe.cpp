@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/qt/portal/PortalCommon.h"
 #include "platform/qt/portal/ScreenCastPortal.h"
 #include "platform/qt/portal/ScreenshotPortal.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   PortalTimeouts timeouts;
   if (argc > 2) timeouts.dialog_ms = std::atoi(argv[2]);
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = portal::session_connection();
   if (what == "screencast") {
     ScreenCastPortal cast(bus, timeouts);
     if (!cast.open()) {
