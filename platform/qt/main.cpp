@@ -110,8 +110,7 @@ void tell_start_up_notice(const std::string& notice) {
 // reaches that one), and a "No" is remembered.
 void offer_gnome_capture_shortcut(bool owns_bus_name) {
   namespace gs = gnome_shortcut;
-  if (!owns_bus_name || !gs::is_gnome_desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()) ||
-      gs::offer_declined())
+  if (!gs::offer_wanted(owns_bus_name, qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), gs::offer_declined()))
     return;
   const gs::Offer offer =
       gs::plan_offer(gs::read_settings(), QCoreApplication::applicationFilePath().toStdString());

@@ -185,6 +185,22 @@ TEST(GnomeShortcutOffer, OnlyInGnome) {
   for (const Case& c : cases) EXPECT_EQ(is_gnome_desktop(c.current_desktop), c.gnome) << c.current_desktop;
 }
 
+TEST(GnomeShortcutOffer, OnlyTheNameOwnerAsksInGnomeUntilNo) {
+  struct Case {
+    bool owns_bus_name;
+    const char* current_desktop;
+    bool declined;
+    bool wanted;
+  };
+  const Case cases[] = {{true, "ubuntu:GNOME", false, true},
+                        {false, "ubuntu:GNOME", false, false},
+                        {true, "KDE", false, false},
+                        {true, "GNOME", true, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(offer_wanted(c.owns_bus_name, c.current_desktop, c.declined), c.wanted)
+        << c.owns_bus_name << " " << c.current_desktop << " " << c.declined;
+}
+
 // ---- GSettings, on the GNOME schemas installed (the test set installs them) ----
 
 class GnomeShortcutSettings : public testing::Test {
