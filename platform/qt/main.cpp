@@ -122,8 +122,12 @@ void offer_gnome_capture_shortcut(bool owns_bus_name) {
                                 QMessageBox::Yes | QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    QObject::connect(box, &QMessageBox::finished, [offer](int answer) {
-      if (answer != QMessageBox::Yes) {
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    // The button itself tells the answer (what `finished` carries differs between Qt versions);
+    // closing the box counts as "No".
+    QObject::connect(box, &QMessageBox::finished, [offer, box] {
+      if (box->standardButton(box->clickedButton()) != QMessageBox::Yes) {
         gs::remember_offer_declined();
         return;
       }
@@ -136,6 +140,9 @@ void offer_gnome_capture_shortcut(bool owns_bus_name) {
       failed->show();
     });
     box->show();
+    // A question waits for the user: it takes the focus (mutter would otherwise only mark it as
+    // demanding attention).
+    box->activateWindow();
   });
 }
 
