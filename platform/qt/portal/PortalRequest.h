@@ -12,6 +12,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+// How long the program waits for the portal.
+struct PortalTimeouts {
+  int call_ms = 10000;      // a method's reply (the bus may start the portal first)
+  int response_ms = 10000;  // a Response that needs no user
+  int dialog_ms = 120000;   // a Response that may wait for the user's answer in a dialog
+};
+
 namespace portal {
 
 struct Answer {

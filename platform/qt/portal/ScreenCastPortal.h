@@ -12,6 +12,8 @@
 // The session lives as long as the object: the streams end when it is closed.
 #pragma once
 
+#include "platform/qt/portal/PortalRequest.h"
+
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QList>
@@ -19,12 +21,6 @@
 #include <QSize>
 
 #include <string>
-
-struct PortalTimeouts {
-  int call_ms = 10000;      // a method's reply (the bus may start the portal first)
-  int response_ms = 10000;  // a Response that needs no user
-  int dialog_ms = 120000;   // a Response that may wait for the user's answer in a dialog
-};
 
 // One monitor's stream: its PipeWire node, and where it lies in the desktop.
 struct ScreenCastStream {

@@ -8,7 +8,7 @@
 // name is neither followed nor removed, whatever else is there is left alone.
 #pragma once
 
-#include "platform/qt/portal/ScreenCastPortal.h"
+#include "platform/qt/portal/PortalRequest.h"
 
 #include <QDBusConnection>
 #include <QImage>
