@@ -46,14 +46,14 @@ MutterScreen::Outcome MutterScreen::grab(TBitmap& screen) {
   TPoint hotspot;
   const bool read = read_stream_frames(
       PipeWireConnection{}, nodes, timeout_ms_,
-      [&](std::size_t index, const StreamFrame& frame) {
+      [&](std::size_t index, const FrameView& frame, const std::optional<StreamCursor>& cursor) {
         const PlacedMonitor& monitor = monitors_[index];
-        if (frame.cursor) {
-          pointer = desktop_point(monitor, frame.cursor->position);
-          picture = frame.cursor->picture;
-          hotspot = frame.cursor->hotspot;
+        if (cursor) {
+          pointer = desktop_point(monitor, cursor->position);
+          picture = cursor->picture;
+          hotspot = cursor->hotspot;
         }
-        return copy_frame(frame.frame, screen, monitor.physical.Left, monitor.physical.Top);
+        return copy_frame(frame, screen, monitor.physical.Left, monitor.physical.Top);
       },
       failure_);
   screen_cast_.stop();

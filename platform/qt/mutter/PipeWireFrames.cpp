@@ -5,8 +5,8 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
 
 #include <unistd.h>
 
@@ -34,40 +34,33 @@ void init_pipewire_once() {
   (void)done;
 }
 
-struct Reader;
+}  // namespace
 
-struct Stream {
-  Reader* reader = nullptr;
-  std::size_t index = 0;
-  pw_stream* stream = nullptr;
-  spa_hook listener{};
-  spa_video_info_raw format{};
-  bool has_format = false;
-  bool done = false;
-  std::optional<TIcon> last_picture;  // from the last buffer that carried one
-};
+struct PipeWireStreams::State {
+  struct Stream {
+    State* owner = nullptr;
+    std::size_t index = 0;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+    spa_video_info_raw format{};
+    bool has_format = false;
+    std::optional<TIcon> last_picture;  // from the last buffer that carried one
+  };
 
-struct Reader {
   pw_loop* loop = nullptr;
   pw_context* context = nullptr;
   pw_core* core = nullptr;
   spa_hook core_listener{};
   std::vector<std::unique_ptr<Stream>> streams;
-  const std::function<bool(std::size_t, const StreamFrame&)>* take = nullptr;
+  int max_frames_per_second = 0;
+  Take take;
   std::string failure;
-  bool ended = false;  // a failure ends the read at once
 
   void fail(const char* text) {
     if (failure.empty()) failure = text;
-    ended = true;
-  }
-  bool all_done() const {
-    for (const auto& stream : streams)
-      if (!stream->done) return false;
-    return true;
   }
 
-  ~Reader() {
+  ~State() {
     for (auto& stream : streams)
       if (stream->stream) {
         spa_hook_remove(&stream->listener);
@@ -82,28 +75,40 @@ struct Reader {
   }
 };
 
-// The formats offered: the 32-bit ones in one plane, any size, frames as they come.
-const spa_pod* format_offer(spa_pod_builder& builder) {
+namespace {
+
+using State = PipeWireStreams::State;
+
+// The formats offered: the 32-bit ones in one plane, any size, frames as they come (at most
+// `rate` a second when not 0).
+const spa_pod* format_offer(spa_pod_builder& builder, int rate) {
   const spa_rectangle smallest = SPA_RECTANGLE(1, 1), largest = SPA_RECTANGLE(16384, 16384),
                       usual = SPA_RECTANGLE(1920, 1080);
-  const spa_fraction none = SPA_FRACTION(0, 1), top_rate = SPA_FRACTION(1000, 1), usual_rate = SPA_FRACTION(30, 1);
-  return static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                             SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB,
-                             SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
-      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest), SPA_FORMAT_VIDEO_framerate,
-      SPA_POD_Fraction(&none), SPA_FORMAT_VIDEO_maxFramerate,
-      SPA_POD_CHOICE_RANGE_Fraction(&usual_rate, &none, &top_rate)));
+  const spa_fraction none = SPA_FRACTION(0, 1), top_rate = SPA_FRACTION(1000, 1), usual_rate = SPA_FRACTION(30, 1),
+                     limit = SPA_FRACTION(uint32_t(rate), 1);
+  spa_pod_frame frame;
+  spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+                      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                                             SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                                             SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+                      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest),
+                      SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&none), 0);
+  if (rate > 0)
+    spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&limit), 0);
+  else
+    spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_maxFramerate,
+                        SPA_POD_CHOICE_RANGE_Fraction(&usual_rate, &none, &top_rate), 0);
+  return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
 }
 
 void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
-  auto* stream = static_cast<Stream*>(data);
+  auto* stream = static_cast<State::Stream*>(data);
   if (id != SPA_PARAM_Format || !param) return;
   spa_video_info_raw format{};
   if (spa_format_video_raw_parse(param, &format) < 0 || !pixel_layout_of(format.format)) {
-    stream->reader->fail(kPipeWireBadFrame);
+    stream->owner->fail(kPipeWireBadFrame);
     return;
   }
   stream->format = format;
@@ -121,20 +126,20 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
                                  SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
   params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
-      SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(int(kCursorMetaSize), int(sizeof(spa_meta_cursor)), int(kCursorMetaSize))));
+      SPA_PARAM_META_size,
+      SPA_POD_CHOICE_RANGE_Int(int(kCursorMetaSize), int(sizeof(spa_meta_cursor)), int(kCursorMetaSize))));
   pw_stream_update_params(stream->stream, params, 3);
 }
 
 void on_state_changed(void* data, pw_stream_state, pw_stream_state state, const char*) {
-  auto* stream = static_cast<Stream*>(data);
-  // A stream whose node went away or refused ends the read: no frame would come.
-  if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && !stream->done))
-    stream->reader->fail(kPipeWireNoFrame);
+  // A stream whose node went away or refused gives no frames any more.
+  if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
+    static_cast<State::Stream*>(data)->owner->fail(kPipeWireNoFrame);
 }
 
 // The frame of a buffer; none when the buffer carries only the cursor or a damaged frame.
-std::optional<FrameView> frame_of(const Stream& stream, const spa_buffer& buffer) {
-  if (buffer.n_datas < 1) return std::nullopt;
+std::optional<FrameView> frame_of(const State::Stream& stream, const spa_buffer& buffer) {
+  if (!stream.has_format || buffer.n_datas < 1) return std::nullopt;
   const spa_data& data = buffer.datas[0];
   const auto* header = static_cast<const spa_meta_header*>(
       spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
@@ -153,29 +158,25 @@ std::optional<FrameView> frame_of(const Stream& stream, const spa_buffer& buffer
 }
 
 void on_process(void* data) {
-  auto* stream = static_cast<Stream*>(data);
+  auto* stream = static_cast<State::Stream*>(data);
   pw_buffer* buffer = pw_stream_dequeue_buffer(stream->stream);
   if (!buffer) return;
   const spa_buffer& spa = *buffer->buffer;
-  std::optional<StreamCursor> cursor;
+  StreamFrame given;
   if (const spa_meta* meta = spa_buffer_find_meta(&spa, SPA_META_Cursor)) {
-    cursor = read_cursor_metadata(meta->data, meta->size);
-    if (cursor && cursor->picture) stream->last_picture = cursor->picture;
-    if (cursor) cursor->picture = stream->last_picture;
+    given.cursor = read_cursor_metadata(meta->data, meta->size);
+    if (given.cursor && given.cursor->picture) stream->last_picture = given.cursor->picture;
+    if (given.cursor) given.cursor->picture = stream->last_picture;
   }
-  const std::optional<FrameView> frame = stream->has_format && !stream->done ? frame_of(*stream, spa) : std::nullopt;
-  if (frame) {
-    if (!frame_is_whole(*frame) || !(*stream->reader->take)(stream->index, {*frame, cursor}))
-      stream->reader->fail(kPipeWireBadFrame);
-    stream->done = true;
-  }
+  given.frame = frame_of(*stream, spa);
+  stream->owner->take(stream->index, given);
   pw_stream_queue_buffer(stream->stream, buffer);
 }
 
 void on_core_error(void* data, uint32_t id, int, int, const char*) {
   // An error of the connection itself (the daemon went away); errors of single objects reach
   // their stream's state.
-  if (id == PW_ID_CORE) static_cast<Reader*>(data)->fail(kPipeWireMissing);
+  if (id == PW_ID_CORE) static_cast<State*>(data)->fail(kPipeWireMissing);
 }
 
 const pw_stream_events kStreamEvents = [] {
@@ -196,66 +197,93 @@ const pw_core_events kCoreEvents = [] {
 
 }  // namespace
 
-bool read_stream_frames(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes, int timeout_ms,
-                        const std::function<bool(std::size_t, const StreamFrame&)>& take, std::string& failure) {
+PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes,
+                                 int max_frames_per_second, Take take)
+    : state_(std::make_unique<State>()) {
   init_pipewire_once();
-  Reader reader;
-  reader.take = &take;
-  reader.loop = pw_loop_new(nullptr);
-  if (reader.loop) reader.context = pw_context_new(reader.loop, nullptr, 0);
-  if (reader.context)
-    reader.core = connection.fd >= 0 ? pw_context_connect_fd(reader.context, connection.fd, nullptr, 0)
-                                     : pw_context_connect(reader.context, nullptr, 0);
+  State& state = *state_;
+  state.take = std::move(take);
+  state.max_frames_per_second = max_frames_per_second;
+  state.loop = pw_loop_new(nullptr);
+  if (state.loop) state.context = pw_context_new(state.loop, nullptr, 0);
+  if (state.context)
+    state.core = connection.fd >= 0 ? pw_context_connect_fd(state.context, connection.fd, nullptr, 0)
+                                    : pw_context_connect(state.context, nullptr, 0);
   else if (connection.fd >= 0)
     ::close(connection.fd);
-  if (!reader.core) {
-    failure = kPipeWireMissing;
-    return false;
+  if (!state.core) {
+    state.fail(kPipeWireMissing);
+    return;
   }
-  pw_core_add_listener(reader.core, &reader.core_listener, &kCoreEvents, &reader);
+  pw_core_add_listener(state.core, &state.core_listener, &kCoreEvents, &state);
 
   for (std::size_t index = 0; index < nodes.size(); ++index) {
-    auto stream = std::make_unique<Stream>();
-    stream->reader = &reader;
+    auto stream = std::make_unique<State::Stream>();
+    stream->owner = &state;
     stream->index = index;
-    stream->stream = pw_stream_new(reader.core, "velmorix-screen",
+    stream->stream = pw_stream_new(state.core, "velmorix-screen",
                                    pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                      PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream->stream) {
-      failure = kPipeWireMissing;
-      return false;
+      state.fail(kPipeWireMissing);
+      return;
     }
     pw_stream_add_listener(stream->stream, &stream->listener, &kStreamEvents, stream.get());
     std::uint8_t room[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(room, sizeof room);
-    const spa_pod* offer = format_offer(builder);
+    const spa_pod* offer = format_offer(builder, max_frames_per_second);
     const int connected = pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, nodes[index],
                                             pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                                             &offer, 1);
-    reader.streams.push_back(std::move(stream));
+    state.streams.push_back(std::move(stream));
     if (connected < 0) {
-      failure = kPipeWireMissing;
-      return false;
+      state.fail(kPipeWireMissing);
+      return;
     }
   }
+}
 
+PipeWireStreams::~PipeWireStreams() = default;
+
+bool PipeWireStreams::running() const { return state_->failure.empty(); }
+const std::string& PipeWireStreams::failure() const { return state_->failure; }
+int PipeWireStreams::fd() const { return state_->loop ? pw_loop_get_fd(state_->loop) : -1; }
+
+void PipeWireStreams::dispatch(int timeout_ms) {
+  if (!state_->loop) return;
+  pw_loop_enter(state_->loop);
+  if (pw_loop_iterate(state_->loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissing);
+  pw_loop_leave(state_->loop);
+}
+
+bool read_stream_frames(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes, int timeout_ms,
+                        const std::function<bool(std::size_t, const FrameView&, const std::optional<StreamCursor>&)>& take,
+                        std::string& failure) {
+  std::vector<bool> done(nodes.size(), false);
+  bool unusable = false;
+  PipeWireStreams streams(connection, nodes, 0, [&](std::size_t index, const StreamFrame& given) {
+    if (!given.frame || done[index]) return;
+    done[index] = true;
+    if (!frame_is_whole(*given.frame) || !take(index, *given.frame, given.cursor)) unusable = true;
+  });
+  const auto all_done = [&] { return std::find(done.begin(), done.end(), false) == done.end(); };
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  pw_loop_enter(reader.loop);
-  while (!reader.ended && !reader.all_done()) {
+  while (streams.running() && !unusable && !all_done()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      reader.fail(kPipeWireNoFrame);
-      break;
-    }
-    if (pw_loop_iterate(reader.loop, int(left)) < 0 && errno != EINTR) {
-      reader.fail(kPipeWireMissing);
-      break;
-    }
+    if (left <= 0) break;
+    streams.dispatch(int(left));
   }
-  pw_loop_leave(reader.loop);
-  if (!reader.failure.empty()) {
-    failure = reader.failure;
+  if (!streams.running()) {
+    failure = streams.failure();
+    return false;
+  }
+  if (unusable) {
+    failure = kPipeWireBadFrame;
+    return false;
+  }
+  if (!all_done()) {
+    failure = kPipeWireNoFrame;
     return false;
   }
   return true;
