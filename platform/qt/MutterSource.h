@@ -11,7 +11,9 @@
 //    and the screen reads, from a screen cast kept open at one frame a second (MutterWatch);
 //  - the real cursor: the picture the grabbed frames described;
 //  - the clipboard: the X11 clipboard, which mutter offers at once to the focused native
-//    application (mutter has no data-control protocol).
+//    application (mutter has no data-control protocol);
+//  - the window stays mapped while hidden for a capture: mutter marks an X11 window mapped
+//    again as asking for attention, and GNOME Shell then says the program "is ready".
 #pragma once
 
 #include <QDBusConnection>
@@ -54,6 +56,7 @@ class MutterSource : public SessionSource {
   bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
   bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
 
+  bool window_stays_mapped() const override { return true; }
   std::string start_up_notice() const override { return notice_; }
 
  private:
