@@ -1,3 +1,4 @@
+// Exceptions that leave a handler (a tick, a click): shown in a box, and the program goes on.
 #include "support/Fixture.h"
 
 namespace {

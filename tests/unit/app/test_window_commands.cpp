@@ -1,3 +1,5 @@
+// Closing and other window commands: the close question and its answers, the close button,
+// the minimise button's strip.
 #include "support/Fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The capture from [Alt] to the files and the clipboard: every cursor drawn at the pointer, the
+// display scale, the edges, the window's going and coming back, and each failure reported.
 #include <sys/stat.h>
 
 #include <filesystem>

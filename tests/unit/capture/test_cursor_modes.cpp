@@ -1,3 +1,5 @@
+// The two cursor modes: the buttons and lamps that switch them, the warning without a chosen
+// cursor, and the original capture with the real cursor drawn in.
 #include <algorithm>
 #include <optional>
 #include <string>

@@ -1,3 +1,5 @@
+// The timer tick: the clock and date labels, the lamps, the swatch, and [Alt] starting a capture
+// or telling why not.
 #include <filesystem>
 #include <stdexcept>
 

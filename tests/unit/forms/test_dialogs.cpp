@@ -1,3 +1,5 @@
+// The message boxes and question boxes of the forms layer: titles, buttons, answers and the
+// display of exceptions.
 #include <gtest/gtest.h>
 
 #include "forms/Application.h"

@@ -1,3 +1,5 @@
+// The BMP encoder and its files: what an independent decoder reads back, the header, failed
+// blocks and writes, and what is planted under the temporary name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
