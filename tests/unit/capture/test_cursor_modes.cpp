@@ -97,13 +97,13 @@ TEST_F(CursorModes, OriginalCaptureDrawsTheRealCursorWithoutItsBlackOutlineCutTo
 
     const TBitmap captured = on_black_cut_to_48(each.cursor);
     ASSERT_TRUE(form().Image17->Picture.HasBitmap());
-    EXPECT_EQ(differences(form().Image17->Picture.Bitmap(), captured), "");
+    EXPECT_EQ(picture_difference(form().Image17->Picture.Bitmap(), captured), "");
 
     TBitmap expected = desktop.screen;
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 48; ++x)
         if (captured.Pixel(x, y) != clBlack) expected.SetPixel(400 + x, 300 + y, captured.Pixel(x, y));
-    EXPECT_EQ(differences(decoded(kOriginalFile), expected), "");
+    EXPECT_EQ(picture_difference(decoded(kOriginalFile), expected), "");
   }
   // The arrow's outline was left out and its inside drawn.
   desktop.cursor = outlined_arrow();

@@ -62,7 +62,7 @@ TEST_F(FirstStart, EveryArrowShowsAtThePointer) {
     choose_alternate(choice.radio);
     capture_with_alt();
 
-    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(choice.mask, 400, 300, choice.at_first_start)),
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(choice.mask, 400, 300, choice.at_first_start)),
               "");
     EXPECT_EQ(desktop.boxes.size(), 0u) << last_box_text();
   }
@@ -74,7 +74,7 @@ TEST_F(FirstStart, MemoOwlShowsWithItsArrow) {
   choose_alternate(&TForm1::RadioButton20);
   capture_with_alt();
 
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_memo(kNearBlack)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(kNearBlack)), "");
   EXPECT_FALSE(form().Image16->Visible());
   expect_no_color_file();
 }
@@ -104,11 +104,11 @@ TEST_F(FirstStart, DialogOpensWithBlackAndTheFirstConfirmedColourReplacesBoth) {
           std::tuple{&TForm1::RadioButton11, MaskId::Outline20, step.outline}}) {
       choose_alternate(radio);
       capture_with_alt();
-      EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(mask, 400, 300, color)), "");
+      EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(mask, 400, 300, color)), "");
     }
     choose_alternate(&TForm1::RadioButton20);
     capture_with_alt();
-    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_memo(step.outline)), "");
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(step.outline)), "");
     for (const char* name : kColorFiles) EXPECT_EQ(file_exists(name), step.files_written) << name;
   }
 }
