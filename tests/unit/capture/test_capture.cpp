@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
+#include "support/Boxes.h"
 #include "ui/Pictures.h"
 
 namespace {
@@ -277,8 +278,9 @@ TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) 
   capture_with_alt();
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, "再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生");
-  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
+  EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                           plain_box("再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生")),
+            "");
   EXPECT_TRUE(window_visible_during_message);
   EXPECT_TRUE(desktop.quit_requested());
   EXPECT_EQ(desktop.new_instances_started, 1);

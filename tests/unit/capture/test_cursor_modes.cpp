@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/CaptureFixture.h"
+#include "support/Boxes.h"
 
 namespace {
 
@@ -20,12 +21,11 @@ TEST_F(CursorModes, AlternateWithoutAChosenCursorWarnsAndLeavesBothLampsDark) {
   click(*form().Button1);
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  const MessageBoxRequest& warning = desktop.boxes[0].request;
-  EXPECT_EQ(warning.kind, BoxKind::Warning);
-  EXPECT_EQ(warning.title, "警告");
-  EXPECT_EQ(warning.buttons, std::vector<std::string>{"はい(&Y)"});
-  EXPECT_EQ(warning.text,
-            "　　　　　　代替カーソルの指定がありません\n\n各種カーソルに対応するラジオボタンをクリックして下さい");
+  EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                           warning_box("　　　　　　代替カーソルの指定がありません\n\n"
+                                       "各種カーソルに対応するラジオボタンをクリックして下さい",
+                                       "はい(&Y)")),
+            "");
   EXPECT_TRUE(lamp_lit_during_warning);
   EXPECT_FALSE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
