@@ -1,5 +1,6 @@
 // What the capture tests share: a screen painted with a pattern that no cursor colour
-// matches, [Alt] pressed for exactly one tick, and the screen with a cursor mask drawn in.
+// matches, [Alt] pressed for exactly one tick, and the screen with a cursor mask or the owl
+// drawn in.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include "support/BmpDecode.h"
 #include "support/Fixture.h"
 #include "support/TestPictures.h"
+#include "ui/Pictures.h"
 
 class CaptureTest : public VelmorixTest {
  protected:
@@ -61,6 +63,17 @@ class CaptureTest : public VelmorixTest {
   TBitmap screen_with_mask(MaskId id, int x, int y, TColor color) const {
     TBitmap expected = desktop.screen;
     for (const MaskPixel& pixel : cursor_mask(id).pixels) expected.SetPixel(x + pixel.x, y + pixel.y, color);
+    return expected;
+  }
+
+  // The screen with the owl at the pointer (400, 300) and its arrow in `arrow`.
+  TBitmap screen_with_memo(TColor arrow) const {
+    TBitmap expected = desktop.screen;
+    TBitmap memo = pictures::memo_picture();
+    memo.Transparent = true;
+    expected.Canvas().Draw(400, 300, memo);
+    for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
+      expected.SetPixel(400 + pixel.x, 300 + pixel.y, arrow);
     return expected;
   }
 };

@@ -7,7 +7,6 @@
 
 #include "capture/CaptureFixture.h"
 #include "support/Boxes.h"
-#include "ui/Pictures.h"
 
 namespace {
 
@@ -76,13 +75,7 @@ TEST_F(Capture, MemoDrawsTheWholeOwlPictureWithItsArrowTipAtThePointer) {
   choose_alternate(&TForm1::RadioButton20);
   capture_with_alt();
 
-  TBitmap expected = desktop.screen;
-  TBitmap memo = pictures::memo_picture();
-  memo.Transparent = true;
-  expected.Canvas().Draw(400, 300, memo);
-  for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
-    expected.SetPixel(400 + pixel.x, 300 + pixel.y, kCursorColor);
-  EXPECT_EQ(picture_difference(decoded(kAlternateFile), expected), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(kCursorColor)), "");
   EXPECT_FALSE(form().Image16->Visible());
 }
 

@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "capture/CaptureFixture.h"
-#include "ui/Pictures.h"
 
 namespace {
 
@@ -38,17 +37,6 @@ class FirstStart : public CaptureTest {
   void SetUp() override {
     if (!bmp_decoder_available()) GTEST_SKIP() << "built without an independent BMP decoder";
     start_on_patterned_screen();  // in a fresh working folder: no colour files
-  }
-
-  // The screen with the owl at the pointer (400, 300) and its arrow in `arrow`.
-  TBitmap screen_with_memo(TColor arrow) const {
-    TBitmap expected = desktop.screen;
-    TBitmap memo = pictures::memo_picture();
-    memo.Transparent = true;
-    expected.Canvas().Draw(400, 300, memo);
-    for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
-      expected.SetPixel(400 + pixel.x, 300 + pixel.y, arrow);
-    return expected;
   }
 
   void expect_no_color_file() {
