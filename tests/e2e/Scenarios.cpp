@@ -33,10 +33,6 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-QImage load(ProgramOnDesktop& program, const std::string& file) {
-  return load_picture((program.work_folder() / file).string());
-}
-
 bool box_shown(ProgramOnDesktop& program, const std::string& title) {
   return program.session().find_window(title).has_value();
 }
@@ -95,11 +91,11 @@ void alternate_capture_draws_the_chosen_cursor_where_the_last_tick_found_the_poi
   program.session().move_pointer(700, 600);
   ASSERT_NO_FATAL_FAILURE(program.wait_for_capture(kAlternateFile));
 
-  const QImage raw = load(program, kScreenFile);
+  const QImage raw = program.load(kScreenFile);
   ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program.program().log();
   EXPECT_EQ(background_difference(raw), "") << "the window or something else is in the screenshot";
 
-  const QImage composite = load(program, kAlternateFile);
+  const QImage composite = program.load(kAlternateFile);
   EXPECT_EQ(arrow_difference(composite, raw, 700, 600), "");
   EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
   EXPECT_EQ(picture_difference(program.clipboard_picture(), composite), "") << "the clipboard does not hold the result";
@@ -115,7 +111,7 @@ void scale_and_cursor_choice_survive_a_restart_and_the_scale_moves_the_drawn_cur
   ASSERT_NO_FATAL_FAILURE(program.start());
   program.click(kScale150Radio);
   program.click(kColor32Radio);  // after the scale: choosing a scale clears the cursor choice
-  std::ofstream(program.work_folder() / kMutexFile) << "x";
+  program.write_file(kMutexFile);
   program.click(kCloseButton);
   EXPECT_EQ(program.program().wait_for_exit(program.time_to_end()), std::optional<int>(0)) << program.program().log();
   EXPECT_FALSE(fs::exists(program.work_folder() / kMutexFile));
@@ -128,7 +124,7 @@ void scale_and_cursor_choice_survive_a_restart_and_the_scale_moves_the_drawn_cur
   program.hold_alt();
   ASSERT_NO_FATAL_FAILURE(program.wait_for_capture(kAlternateFile));
 
-  EXPECT_EQ(arrow_difference(load(program, kAlternateFile), load(program, kScreenFile), 600, 450), "");
+  EXPECT_EQ(arrow_difference(program.load(kAlternateFile), program.load(kScreenFile), 600, 450), "");
 }
 
 // Every way the desktop asks the window to close brings the question first: [Esc] keeps the
@@ -136,7 +132,7 @@ void scale_and_cursor_choice_survive_a_restart_and_the_scale_moves_the_drawn_cur
 void a_close_request_asks_first_escape_keeps_it_running_enter_ends_it(ProgramOnDesktop& program) {
   ASSERT_NO_FATAL_FAILURE(program.start());
   const fs::path mutex_file = program.work_folder() / kMutexFile;
-  std::ofstream(mutex_file) << "x";
+  program.write_file(kMutexFile);
   const std::vector<CloseRequest> requests = program.close_requests();
   ASSERT_FALSE(requests.empty());
 
@@ -178,6 +174,12 @@ void a_second_instance_in_the_same_folder_says_so_and_ends(ProgramOnDesktop& pro
 }
 
 }  // namespace
+
+QImage ProgramOnDesktop::load(const std::string& file) const {
+  return load_picture((work_folder() / file).string());
+}
+
+void ProgramOnDesktop::write_file(const std::string& name) const { std::ofstream(work_folder() / name) << "x"; }
 
 const std::vector<Scenario>& shared_scenarios() {
   static const std::vector<Scenario> scenarios = {

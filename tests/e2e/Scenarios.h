@@ -54,6 +54,11 @@ class ProgramOnDesktop {
   virtual void wait_for_capture(const std::string& file) = 0;
   // The clipboard's picture as another program of the desktop pastes it.
   virtual QImage clipboard_picture() = 0;
+
+  // A picture file of the working folder as another program reads it.
+  QImage load(const std::string& file) const;
+  // Puts a file with a little text into the working folder.
+  void write_file(const std::string& name) const;
 };
 
 struct Scenario {

@@ -258,8 +258,6 @@ class VelmorixUnderWine : public ::testing::Test, public ProgramOnDesktop {
     sleep_for(300ms);
   }
 
-  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
-
   // The clipboard's picture as another Windows program pastes it.
   QImage clipboard_picture() override {
     const fs::path file = base_ / "clipboard.bmp";
@@ -268,8 +266,6 @@ class VelmorixUnderWine : public ::testing::Test, public ProgramOnDesktop {
     if (status != 0) return QImage();
     return load_picture(file.string());
   }
-
-  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<WineProgram> user_window_;

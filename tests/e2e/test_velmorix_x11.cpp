@@ -168,8 +168,6 @@ class VelmorixOnX11 : public ::testing::Test, public ProgramOnDesktop {
     sleep_for(100ms);
   }
 
-  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
-
   // The clipboard's picture as another program pastes it: xclip asks for a PNG.
   QImage clipboard_picture() override {
     std::string bytes;
@@ -178,9 +176,6 @@ class VelmorixOnX11 : public ::testing::Test, public ProgramOnDesktop {
     image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG");
     return image.convertToFormat(QImage::Format_RGB32);
   }
-
-  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
-
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<ProgramRun> program_;
