@@ -14,6 +14,10 @@
 # the X server.
 # libwayland-dev: wayland-client and wayland-scanner, for the program's own connection to a
 # Wayland desktop's clipboard (data control), so that native applications paste its captures.
+# libpipewire-0.3-dev: on GNOME's Wayland session the screen and the pointer come as a PipeWire
+# stream of mutter's screen cast.
+# libglib2.0-dev: GIO's GSettings (gio-2.0), through which the program adds its capture key to
+# GNOME's custom shortcuts.
 # fonts-ipafont-gothic, fonts-ocr-b: the window's fonts (IPAPGothic for "ＭＳ Ｐゴシック", OCR B
 # for "OCRB").
 # xvfb, xdotool, imagemagick: the demo with no display: a private X server, the clicks and
@@ -46,16 +50,18 @@
 # the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
 # with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
 # runs KWin 6 (tests/wayland/plasma6).
-# The GNOME Wayland tests (tests/wayland/gnome): mutter is the compositor, run headless with a
-# virtual monitor; pipewire-bin and wireplumber carry its screen casts; dconf-service and
-# dconf-gsettings-backend make the session's GSettings real (GNOME's custom shortcuts), dconf-cli
-# reads them back, gnome-settings-daemon-common has the schema of those shortcuts; libglib2.0-dev
-# (gio) builds the test's input tool for mutter's RemoteDesktop interface.
+# The GNOME Wayland tests: mutter is the compositor, run headless with a virtual monitor; pipewire
+# and wireplumber carry its screen cast's streams to the program.
+# gsettings-desktop-schemas, gnome-settings-daemon-common, mutter-common, gnome-shell-common: the
+# GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
+# The GNOME session's own tests (tests/wayland/gnome): pipewire-bin runs the PipeWire daemon,
+# dconf-service and dconf-gsettings-backend make the session's GSettings real, dconf-cli reads
+# them back; libglib2.0-dev (gio) builds the test tools for mutter's RemoteDesktop and ScreenCast.
 set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev libpipewire-0.3-dev libglib2.0-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool imagemagick
 )
@@ -68,8 +74,9 @@ test_packages=(
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
-  mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
-  libglib2.0-dev
+  mutter pipewire wireplumber
+  gsettings-desktop-schemas gnome-settings-daemon-common mutter-common gnome-shell-common
+  pipewire-bin dconf-service dconf-gsettings-backend dconf-cli libglib2.0-dev
 )
 
 case "${1:-}" in

@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -27,4 +30,15 @@ void flush_qt_connection() {
   xcb_connection_t* connection = x11->connection();
   // A round trip: the reply comes only after the server has handled every earlier request.
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void set_window_takes_clicks(WId window, bool takes_clicks) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->display()) return;
+  Display* display = x11->display();
+  // No region at all means the window's whole shape again.
+  const XserverRegion region = takes_clicks ? None : XFixesCreateRegion(display, nullptr, 0);
+  XFixesSetWindowShapeRegion(display, Window(window), ShapeInput, 0, 0, region);
+  if (region != None) XFixesDestroyRegion(display, region);
+  XFlush(display);
 }

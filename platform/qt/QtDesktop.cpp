@@ -192,5 +192,6 @@ std::unique_ptr<WindowPeer> QtDesktop::create_window_peer(TForm& form) {
   auto window = std::make_unique<QtWindow>([this] { return x11_.window_manager_running(); }, form,
                                            [this] { window_ = nullptr; });
   window_ = window.get();
+  window_->set_hiding(source_->window_stays_mapped() ? WindowHiding::Transparent : WindowHiding::Unmap);
   return window;
 }

@@ -112,6 +112,11 @@ void QtWindow::set_flag(Qt::WindowType flag, bool on) {
 void QtWindow::set_topmost() { set_flag(Qt::WindowStaysOnTopHint, true); }
 
 void QtWindow::set_visible(bool visible) {
+  if (hiding_ == WindowHiding::Transparent && (transparent_ || (!visible && widget_->isVisible()))) {
+    set_transparent(!visible);
+    flush_qt_connection();
+    return;
+  }
   if (visible) {
     // A window manager that lets go of a hidden window leaves its client area where the frame
     // was: shown from there, the window would come back one title bar higher.
@@ -123,6 +128,14 @@ void QtWindow::set_visible(bool visible) {
     widget_->hide();
   }
   flush_qt_connection();
+}
+
+void QtWindow::set_transparent(bool transparent) {
+  transparent_ = transparent;
+  widget_->setWindowOpacity(transparent ? 0.0 : 1.0);
+  // A transparent window would still take the clicks meant for what is seen through it.
+  if (widget_->windowHandle()) set_window_takes_clicks(widget_->winId(), !transparent);
+  if (!transparent) widget_->raise();
 }
 
 void QtWindow::show_without_activation() {

@@ -11,7 +11,10 @@
 //    the form; the window manager's close request to the form as the close system command;
 //  - show and hide (a hide really unmaps; shown again, the frame comes back where it was),
 //    shown without activation (the window manager leaves the focus where it is), outer size
-//    with the frame, frame extent.
+//    with the frame, frame extent;
+//  - or, where the window manager makes a window shown again ask for attention (mutter: GNOME
+//    Shell then says the program "is ready" at every capture), a hide that keeps the window
+//    mapped but fully transparent and deaf to clicks.
 #pragma once
 
 #include <QFont>
@@ -41,6 +44,9 @@ class QWidget;
 struct TFont;
 class TRadioButton;
 
+// How a shown window leaves the screen while the program captures it.
+enum class WindowHiding { Unmap, Transparent };
+
 class QtWindow : public WindowPeer {
  public:
   // window_manager_running tells whether a window manager frames the windows, for the frame
@@ -50,6 +56,7 @@ class QtWindow : public WindowPeer {
   ~QtWindow() override;
 
   QWidget* widget() const;
+  void set_hiding(WindowHiding hiding) { hiding_ = hiding; }
   // Repaints the window and brings every widget in line with its control.
   void refresh();
 
@@ -84,6 +91,8 @@ class QtWindow : public WindowPeer {
   void update_widget(TControl& control, QWidget& widget);
   void dispatch(const std::function<void()>& handler);
   void set_flag(Qt::WindowType flag, bool on);
+  // Fully transparent and letting clicks through, or back to normal.
+  void set_transparent(bool transparent);
 
   // One step of the paint list, inside `area` of the region being repainted.
   void replay(QPainter& painter, const QRect& area, const PaintFill& step);
@@ -108,6 +117,8 @@ class QtWindow : public WindowPeer {
   std::vector<std::pair<TRadioButton*, QPointer<QAbstractButton>>> radios_;
   bool closing_ = false;
   bool frameless_ = false;
+  WindowHiding hiding_ = WindowHiding::Unmap;
+  bool transparent_ = false;  // hidden the transparent way
   std::optional<TPoint> measured_frame_;
   std::optional<QPoint> client_position_;  // where the client area was when the window was hidden
   std::map<std::tuple<std::string, int, bool>, StandIn> stand_ins_;

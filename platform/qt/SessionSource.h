@@ -39,6 +39,10 @@ class SessionSource {
   virtual bool clipboard_picture(TBitmap& picture) = 0;
   virtual bool set_clipboard_picture(const TBitmap& picture) = 0;
 
+  // Whether the window, hidden for a capture, must stay mapped (made transparent instead): where
+  // the window manager marks a window mapped again as asking for the user's attention.
+  virtual bool window_stays_mapped() const { return false; }
+
   // What the source could not get at start-up and what the user can do about it, said once;
   // empty when it has everything.
   virtual std::string start_up_notice() const { return {}; }

@@ -22,6 +22,8 @@
 #include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
 #include "platform/qt/trigger/CaptureService.h"
+#include "platform/qt/trigger/GnomeCaptureShortcut.h"
+#include "platform/qt/trigger/GnomeShortcutSettings.h"
 
 namespace {
 
@@ -103,6 +105,47 @@ void tell_start_up_notice(const std::string& notice) {
   });
 }
 
+// GNOME reports no lone [Alt]: the program offers once to bind `velmorix --capture` to a free
+// key in GNOME's own settings. Only the Velmorix that owns the D-Bus name asks (the command
+// reaches that one), and a "No" is remembered.
+void offer_gnome_capture_shortcut(bool owns_bus_name) {
+  namespace gs = gnome_shortcut;
+  if (!gs::offer_wanted(owns_bus_name, qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), gs::offer_declined()))
+    return;
+  const gs::Offer offer =
+      gs::plan_offer(gs::read_settings(), QCoreApplication::applicationFilePath().toStdString());
+  if (offer.kind == gs::Offer::Kind::NoFreeKey) std::fprintf(stderr, "velmorix: %s\n", gs::kShortcutNoFreeKeyMessage);
+  if (offer.kind != gs::Offer::Kind::Offer) return;
+  QTimer::singleShot(2000, [offer] {
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(gs::kShortcutOfferTitle),
+                                QString::fromStdString(gs::offer_text(offer.key_label)),
+                                QMessageBox::Yes | QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    // The button itself tells the answer (what `finished` carries differs between Qt versions);
+    // closing the box counts as "No".
+    QObject::connect(box, &QMessageBox::finished, [offer, box] {
+      if (box->standardButton(box->clickedButton()) != QMessageBox::Yes) {
+        gs::remember_offer_declined();
+        return;
+      }
+      if (gs::add_custom_shortcut(offer.shortcut)) return;
+      std::fprintf(stderr, "velmorix: %s\n", gs::kShortcutAddFailedMessage);
+      auto* failed = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(gs::kShortcutOfferTitle),
+                                     QString::fromUtf8(gs::kShortcutAddFailedMessage));
+      failed->setAttribute(Qt::WA_DeleteOnClose);
+      failed->setModal(false);
+      failed->show();
+    });
+    box->show();
+    // A question waits for the user: it takes the focus (mutter would otherwise only mark it as
+    // demanding attention).
+    box->activateWindow();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +187,7 @@ int main(int argc, char** argv) {
     add(capture_service.why());
   }
   tell_start_up_notice(notice);
+  offer_gnome_capture_shortcut(capture_service.owns_name());
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {

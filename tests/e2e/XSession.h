@@ -111,21 +111,31 @@ class XSession {
   _XDisplay* display_ = nullptr;
 };
 
+// A program a test started: whether it still runs, how it ended and what it printed. The
+// Linux program runs as itself, the Windows program under Wine.
+class RunningProgram {
+ public:
+  virtual ~RunningProgram() = default;
+  // The exit status once the program has ended within the timeout.
+  virtual std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) = 0;
+  virtual bool running() = 0;
+  virtual std::string log() const = 0;  // what it printed
+};
+
 // The real program, started in its own working directory on a session's display.
-class ProgramRun {
+class ProgramRun : public RunningProgram {
  public:
   // What it prints goes to `log_name` beside the directory (the directory's name + ".log" when empty).
   ProgramRun(const std::string& executable, const std::filesystem::path& directory, const std::string& display,
              const std::string& log_name = "");
-  ~ProgramRun();  // ends the program if it still runs
+  ~ProgramRun() override;  // ends the program if it still runs
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
-  // The exit status once the program has ended within the timeout.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
-  bool running();
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) override;
+  bool running() override;
   void send_signal(int signal_number);
-  std::string log() const;  // what it printed
+  std::string log() const override;
 
  private:
   pid_t pid_ = -1;

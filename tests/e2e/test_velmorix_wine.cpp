@@ -23,6 +23,8 @@
 
 #include "CaptureChecks.h"
 #include "Pictures.h"
+#include "Scenarios.h"
+#include "WindowControls.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
 
@@ -36,27 +38,11 @@ extern char** environ;
 
 namespace {
 
-const std::string kTitle = " Velmorix.exe";
-constexpr int kLeft = 440, kTop = 163;                  // where the window comes up
-constexpr int kClientWidth = 753, kClientHeight = 309;  // its client area
 const fs::path kWindowsBuild = VELMORIX_WINDOWS_BUILD;
 const fs::path kSession = VELMORIX_WINE_SESSION;
 
 fs::path program_file() { return kWindowsBuild / "Velmorix.exe"; }
 fs::path fixture_file(const std::string& name) { return kWindowsBuild / "tests" / "e2e" / "wine" / (name + ".exe"); }
-
-// Client positions of the controls the tests press.
-struct Spot {
-  int x, y;
-};
-constexpr Spot kAlternateCursorButton{60, 31};  // Button1
-constexpr Spot kColor32Radio{150, 275};         // RadioButton13
-constexpr Spot kScale150Radio{54, 153};         // RadioButton3
-constexpr Spot kCloseButton{25, 215};           // BitBtn3
-constexpr Spot kDisc{16, 75};                   // Image3
-constexpr Spot kOriginalLamp{692, 6};           // Image18, above "Original Curor"
-constexpr Spot kAlternateLamp{63, 6};           // Image19, above "Alternate Cursor"
-constexpr Spot kFillHeading{160, 209};          // Label4 "塗潰し"
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -76,7 +62,7 @@ std::string read_text(const fs::path& path) {
 
 // A Windows program under Wine, started in a working directory on the session's display,
 // its output in a log file.
-class WineProgram {
+class WineProgram : public RunningProgram {
  public:
   WineProgram(const std::vector<std::string>& arguments, const fs::path& directory, const std::string& display,
               const fs::path& log)
@@ -103,25 +89,25 @@ class WineProgram {
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ < 0) throw std::runtime_error("cannot start wine");
   }
-  ~WineProgram() {
+  ~WineProgram() override {
     if (running()) kill(pid_, SIGKILL);
     if (!status_) waitpid(pid_, nullptr, 0);
   }
   WineProgram(const WineProgram&) = delete;
   WineProgram& operator=(const WineProgram&) = delete;
 
-  bool running() {
+  bool running() override {
     if (status_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
   }
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) override {
     wait_until([this] { return !running(); }, timeout);
     return status_;
   }
-  std::string log() const { return read_text(log_); }
+  std::string log() const override { return read_text(log_); }
 
  private:
   pid_t pid_ = -1;
@@ -137,7 +123,7 @@ int ignore_vanished_windows(Display*, XErrorEvent* error) {
   return 0;
 }
 
-class VelmorixUnderWine : public ::testing::Test {
+class VelmorixUnderWine : public ::testing::Test, public ProgramOnDesktop {
  protected:
   void SetUp() override {
     XSetErrorHandler(&ignore_vanished_windows);
@@ -200,8 +186,11 @@ class VelmorixUnderWine : public ::testing::Test {
     return answer;
   }
 
+  XSession& session() override { return *session_; }
+  fs::path work_folder() const override { return work_; }
+
   // Starts Velmorix.exe in the working directory and waits for its window.
-  void start() {
+  void start() override {
     program_ = std::make_unique<WineProgram>(std::vector<std::string>{program_file().string()}, work_,
                                              session_->display_name(), base_ / "velmorix.out");
     ASSERT_TRUE(wait_until([this] { return session_->find_window(kTitle).has_value(); }, 30s))
@@ -215,23 +204,47 @@ class VelmorixUnderWine : public ::testing::Test {
     top_ = shown.height - kClientHeight - border_;
   }
 
-  WindowInfo window() { return session_->find_window(kTitle).value_or(WindowInfo{}); }
-  // Where a client point of the window lies on the screen.
-  Spot on_screen(Spot client) {
+  RunningProgram& program() override { return *program_; }
+  std::unique_ptr<RunningProgram> start_another_instance(const std::string& name) override {
+    return std::make_unique<WineProgram>(std::vector<std::string>{program_file().string()}, work_,
+                                         session_->display_name(), base_ / (name + ".out"));
+  }
+  std::chrono::milliseconds time_to_end() const override { return 10s; }
+
+  WindowInfo window() override { return session_->find_window(kTitle).value_or(WindowInfo{}); }
+  Spot on_screen(Spot client) override {
     const WindowInfo shown = window();
     return {shown.x + border_ + client.x, shown.y + top_ + client.y};
   }
 
-  void click(Spot spot) {
+  void click(Spot spot) override {
     ASSERT_TRUE(window().viewable);
     const Spot at = on_screen(spot);
     session_->click_at(at.x, at.y);
     sleep_for(300ms);
   }
 
+  // The close box in Wine's title bar, at its right end, and [Alt]+[F4].
+  std::vector<CloseRequest> close_requests() override {
+    return {{"the close box",
+             [this] {
+               const WindowInfo shown = window();
+               const int title_height = top_ - border_;
+               session_->click_at(shown.x + shown.width - border_ - title_height / 2 - 1,
+                                  shown.y + border_ + title_height / 2);
+             }},
+            {"[Alt]+[F4]",
+             [this] { session_->xdotool({"windowfocus", "--sync", std::to_string(window().id), "key", "alt+F4"}); }}};
+  }
+
+  void rest_pointer_at(int x, int y) override {
+    session_->move_pointer(x, y);
+    sleep_for(500ms);
+  }
+
   // A key reaches Wine only while one of its windows has the X focus: the window gets it
-  // first. [Alt] is held across at least one tick, then let go.
-  void hold_alt() {
+  // first.
+  void hold_alt() override {
     session_->xdotool({"windowfocus", "--sync", std::to_string(window().id)});
     session_->xdotool({"keydown", "Alt_L"});
     sleep_for(700ms);
@@ -239,32 +252,20 @@ class VelmorixUnderWine : public ::testing::Test {
   }
 
   // A capture ends with the file written and the window shown again.
-  void wait_for_capture(const std::string& file) {
+  void wait_for_capture(const std::string& file) override {
     ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / file) && window().viewable; }, 20s))
         << file << " did not appear; Wine said:\n" << program_->log();
     sleep_for(300ms);
   }
 
-  // An alternate capture with the pointer resting at (x, y) on the screen; returns once it ended.
-  void alternate_capture_with_pointer_at(int x, int y) {
-    session_->move_pointer(x, y);
-    sleep_for(500ms);  // a tick finds it there
-    hold_alt();
-    wait_for_capture("captured_screen_with_alternate_cursor.bmp");
-  }
-
-  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
-
   // The clipboard's picture as another Windows program pastes it.
-  QImage clipboard_picture() {
+  QImage clipboard_picture() override {
     const fs::path file = base_ / "clipboard.bmp";
     const int status = run_command({"wine", fixture_file("velmorix_clipboard_to_file").string(), windows_path(file)},
                                    session_->display_name());
     if (status != 0) return QImage();
     return load_picture(file.string());
   }
-
-  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
 
   std::unique_ptr<XSession> session_;
   std::unique_ptr<WineProgram> user_window_;
@@ -273,12 +274,15 @@ class VelmorixUnderWine : public ::testing::Test {
   int border_ = 0, top_ = 0;
 };
 
-TEST_F(VelmorixUnderWine, WindowComesUpWithItsTitlePlaceAndSizeTheDiscAndTheBlinkingLamp) {
+class SharedScenarioUnderWine : public VelmorixUnderWine, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(SharedScenarioUnderWine, Runs) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SharedScenarioUnderWine, ::testing::ValuesIn(shared_scenarios()), scenario_name);
+
+TEST_F(VelmorixUnderWine, TheClientAreaSitsInWinesFrameUnderItsTitleBar) {
   start();
   const WindowInfo shown = window();
-  EXPECT_EQ(session_->window_title(shown.id), kTitle);
-  EXPECT_EQ(shown.x, kLeft);
-  EXPECT_EQ(shown.y, kTop);
   // The client area is 753 × 309 inside the frame: its top-left pixel is the left panel's
   // white edge, its bottom-right pixel the black window, and the frame lies just outside.
   ASSERT_EQ((shown.width - kClientWidth) % 2, 0) << shown.width;
@@ -289,29 +293,6 @@ TEST_F(VelmorixUnderWine, WindowComesUpWithItsTitlePlaceAndSizeTheDiscAndTheBlin
   EXPECT_EQ(rgb(screen, origin.x, origin.y), 0xFFFFFFu);
   EXPECT_EQ(rgb(screen, origin.x + kClientWidth - 1, origin.y + kClientHeight - 1), 0x000000u);
   EXPECT_NE(rgb(screen, origin.x + kClientWidth - 1, origin.y - 1), 0x000000u) << "the title bar is not right above";
-
-  // The four-colour disc, split by a black cross.
-  const Spot disc = on_screen(kDisc);
-  EXPECT_EQ(rgb(screen, disc.x + 8, disc.y + 8), 0xFFFF00u);
-  EXPECT_EQ(rgb(screen, disc.x + 24, disc.y + 8), 0x00FFFFu);
-  EXPECT_EQ(rgb(screen, disc.x + 8, disc.y + 24), 0x00FF00u);
-  EXPECT_EQ(rgb(screen, disc.x + 24, disc.y + 24), 0xFF0000u);
-  EXPECT_EQ(rgb(screen, disc.x + 16, disc.y + 8), 0x000000u);
-
-  // Original Cursor mode: the lamp above "Original Curor" blinks, the other one stays dark.
-  int lit = 0, dark = 0, other_lit = 0;
-  const Spot lamp = on_screen(kOriginalLamp), other = on_screen(kAlternateLamp);
-  for (int sample = 0; sample < 16; ++sample) {
-    const QImage now = session_->screen();
-    const QRgb colour = rgb(now, lamp.x, lamp.y);
-    if (qGreen(colour) > 200 && qRed(colour) < 160) ++lit;
-    if (colour == 0) ++dark;
-    other_lit += rgb(now, other.x, other.y) != 0;
-    sleep_for(110ms);
-  }
-  EXPECT_GE(lit, 2);
-  EXPECT_GE(dark, 2);
-  EXPECT_EQ(other_lit, 0);
 }
 
 TEST_F(VelmorixUnderWine, JapaneseTextIsDrawnInARealFont) {
@@ -336,35 +317,6 @@ TEST_F(VelmorixUnderWine, JapaneseTextIsDrawnInARealFont) {
   EXPECT_NE(cells[1], cells[2]);
   QImage(screen.copy(window().x, window().y, window().width, window().height))
       .save(QString::fromStdString((base_ / "window.png").string()));
-}
-
-TEST_F(VelmorixUnderWine, ChoosingColor32WritesItsFile) {
-  start();
-  click(kColor32Radio);
-  ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / "radio13.bin"); }, 3s)) << "the choice was not saved";
-  EXPECT_EQ(read_text(work_ / "radio13.bin"), "13");
-}
-
-TEST_F(VelmorixUnderWine, AlternateCaptureChangesExactlyTheArrowsPixelsAndFillsTheClipboard) {
-  start();
-  click(kColor32Radio);
-  click(kAlternateCursorButton);
-  alternate_capture_with_pointer_at(400, 300);
-
-  const QImage raw = load("captured_screen.bmp");
-  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight)) << program_->log();
-  EXPECT_EQ(background_difference(raw), "") << "the window or something else is in the screenshot";
-
-  const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
-  EXPECT_EQ(arrow_difference(composite, raw, 400, 300), "");
-  EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
-  EXPECT_EQ(picture_difference(clipboard_picture(), composite), "") << "the clipboard does not hold the result";
-
-  EXPECT_EQ(window_back_difference(window(), kLeft, kTop), "");
-  // [Alt] was let go while the window was hidden: no second capture follows.
-  const fs::file_time_type written = fs::last_write_time(work_ / "captured_screen.bmp");
-  sleep_for(1500ms);
-  EXPECT_EQ(fs::last_write_time(work_ / "captured_screen.bmp"), written) << "a second capture";
 }
 
 // The user works in another application: [Alt] held there captures the screen, which the
@@ -438,63 +390,6 @@ TEST_F(VelmorixUnderWine, OriginalCaptureDrawsWinesArrowCursorWithoutItsBlack) {
   EXPECT_GT(white, 30) << "no white arrow drawn (" << drawn << " pixels changed)";
   EXPECT_LE(top, 1) << "the arrow's tip is not at the pointer";
   EXPECT_LE(left, 1) << "the arrow's tip is not at the pointer";
-}
-
-TEST_F(VelmorixUnderWine, ScaleOf150AndARestartPlaceTheArrowAt600x450) {
-  start();
-  click(kScale150Radio);
-  click(kColor32Radio);  // after the scale: choosing a scale clears the cursor choice
-  write_file("mutex_sw_0574_0314.bin");
-  click(kCloseButton);
-  EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
-  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-
-  start();
-  click(kAlternateCursorButton);
-  sleep_for(300ms);
-  EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
-  alternate_capture_with_pointer_at(400, 300);
-
-  const QImage raw = load("captured_screen.bmp");
-  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 600, 450), "");
-}
-
-TEST_F(VelmorixUnderWine, CloseQuestionEscapeKeepsItRunningEnterEndsIt) {
-  start();
-  write_file("mutex_sw_0574_0314.bin");
-
-  // The close box in Wine's title bar, at its right end.
-  const WindowInfo shown = window();
-  const int title_height = top_ - border_;
-  session_->click_at(shown.x + shown.width - border_ - title_height / 2 - 1, shown.y + border_ + title_height / 2);
-  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
-  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return !session_->find_window("情報"); }, 5s));
-  sleep_for(500ms);
-  EXPECT_TRUE(program_->running());
-  EXPECT_TRUE(window().viewable);
-  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-
-  // [Alt]+[F4] asks the same question.
-  session_->xdotool({"windowfocus", "--sync", std::to_string(window().id), "key", "alt+F4"});
-  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
-  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Return"});
-  EXPECT_EQ(program_->wait_for_exit(10s), std::optional<int>(0)) << program_->log();
-  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-}
-
-TEST_F(VelmorixUnderWine, ASecondInstanceInTheSameFolderSaysSoAndEnds) {
-  start();
-  WineProgram second({program_file().string()}, work_, session_->display_name(), base_ / "second.out");
-  // It waits for the folder a while (a restarted instance's predecessor finishes its capture),
-  // then says that one already runs there; its box has the application's title.
-  ASSERT_TRUE(wait_until([&] { return session_->find_window("Velmorix.exe").has_value(); }, 30s))
-      << "no box; Wine said:\n" << second.log();
-  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("Velmorix.exe")->id), "key", "Return"});
-  EXPECT_EQ(second.wait_for_exit(10s), std::optional<int>(0)) << second.log();
-  EXPECT_TRUE(program_->running());
-  EXPECT_TRUE(window().viewable);
 }
 
 TEST_F(VelmorixUnderWine, AClipboardHeldByAnotherProgramRestartsVelmorixAfterTheCapture) {

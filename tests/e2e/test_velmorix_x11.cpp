@@ -20,6 +20,7 @@
 
 #include "CaptureChecks.h"
 #include "Pictures.h"
+#include "Scenarios.h"
 #include "WindowControls.h"
 #include "XSession.h"
 #include "cursors/Masks.h"
@@ -76,7 +77,7 @@ fs::path lock_file_in_tmp() {
   return newest;
 }
 
-class VelmorixOnX11 : public ::testing::Test {
+class VelmorixOnX11 : public ::testing::Test, public ProgramOnDesktop {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xclip"})
@@ -100,8 +101,11 @@ class VelmorixOnX11 : public ::testing::Test {
     if (!base_.empty()) fs::remove_all(base_);
   }
 
+  XSession& session() override { return *session_; }
+  fs::path work_folder() const override { return work_; }
+
   // Starts the program in the working directory and waits for its window.
-  void start() {
+  void start() override {
     program_ = std::make_unique<ProgramRun>(VELMORIX_EXECUTABLE, work_, session_->display_name());
     ASSERT_TRUE(wait_until([this] { return session_->find_window(kTitle).has_value(); }, 10s))
         << "no window titled \"" << kTitle << "\"; the program said:\n" << program_->log();
@@ -109,21 +113,42 @@ class VelmorixOnX11 : public ::testing::Test {
     sleep_for(700ms);
   }
 
-  WindowInfo window() {
+  RunningProgram& program() override { return *program_; }
+  std::unique_ptr<RunningProgram> start_another_instance(const std::string& name) override {
+    return std::make_unique<ProgramRun>(VELMORIX_EXECUTABLE, work_, session_->display_name(), name + ".log");
+  }
+  std::chrono::milliseconds time_to_end() const override { return 5s; }
+
+  WindowInfo window() override {
     const std::optional<WindowInfo> found = session_->find_window(kTitle);
     return found.value_or(WindowInfo{});
   }
+  // Without a window manager the window is its client area.
+  Spot on_screen(Spot client) override {
+    const WindowInfo shown = window();
+    return {shown.x + client.x, shown.y + client.y};
+  }
 
+  void click(Spot spot) override { click(spot, 1.0); }
   // qt_scale: the factor Qt draws the window with (QT_SCALE_FACTOR).
-  void click(Spot spot, double qt_scale = 1.0) {
+  void click(Spot spot, double qt_scale) {
     const WindowInfo shown = window();
     ASSERT_TRUE(shown.viewable);
     session_->click_at(shown.x + int(spot.x * qt_scale), shown.y + int(spot.y * qt_scale));
     sleep_for(150ms);
   }
 
-  // Holds [Alt] across at least one tick, then lets it go.
-  void hold_alt() {
+  // What a window manager sends when the user clicks the close box or presses [Alt]+[F4].
+  std::vector<CloseRequest> close_requests() override {
+    return {{"the window manager's close request", [this] { session_->request_close(window().id); }}};
+  }
+
+  void rest_pointer_at(int x, int y) override {
+    session_->move_pointer(x, y);
+    sleep_for(400ms);
+  }
+
+  void hold_alt() override {
     session_->xdotool({"keydown", "Alt_L"});
     sleep_for(600ms);
     session_->xdotool({"keyup", "Alt_L"});
@@ -131,23 +156,20 @@ class VelmorixOnX11 : public ::testing::Test {
 
   // An alternate capture with the pointer resting at (x, y) on the screen; returns once it ended.
   void alternate_capture_with_pointer_at(int x, int y) {
-    session_->move_pointer(x, y);
-    sleep_for(400ms);  // a tick finds it there
+    rest_pointer_at(x, y);
     hold_alt();
     wait_for_capture("captured_screen_with_alternate_cursor.bmp");
   }
 
   // A capture ends with the file written, the clipboard filled and the window shown again.
-  void wait_for_capture(const std::string& file) {
+  void wait_for_capture(const std::string& file) override {
     ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / file) && window().viewable; }, 12s))
         << file << " did not appear; the program said:\n" << program_->log();
     sleep_for(100ms);
   }
 
-  QImage load(const std::string& file) { return load_picture((work_ / file).string()); }
-
   // The clipboard's picture as another program pastes it: xclip asks for a PNG.
-  QImage clipboard_picture() {
+  QImage clipboard_picture() override {
     std::string bytes;
     run_command({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, session_->display_name(), &bytes);
     QImage image;
@@ -155,24 +177,26 @@ class VelmorixOnX11 : public ::testing::Test {
     return image.convertToFormat(QImage::Format_RGB32);
   }
 
-  void write_file(const std::string& name) { std::ofstream(work_ / name) << "x"; }
-
-
   std::unique_ptr<XSession> session_;
   std::unique_ptr<ProgramRun> program_;
   fs::path base_, work_, runtime_;
   std::optional<ScopedVariable> runtime_variable_;
 };
 
-TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp) {
+class SharedScenarioOnX11 : public VelmorixOnX11, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(SharedScenarioOnX11, Runs) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SharedScenarioOnX11, ::testing::ValuesIn(shared_scenarios()), scenario_name);
+
+// Without a window manager the window is its client area; it is kept on top and has a close
+// box but no minimise or maximise box.
+TEST_F(VelmorixOnX11, WindowIsTheClientAreaKeptOnTopWithOnlyACloseBox) {
   start();
   const WindowInfo shown = window();
-  EXPECT_EQ(session_->window_title(shown.id), kTitle);
   EXPECT_EQ(session_->window_name_property(shown.id), kTitle);
-  EXPECT_EQ(shown.x, kLeft);
-  EXPECT_EQ(shown.y, kTop);
-  EXPECT_EQ(shown.width, 753);
-  EXPECT_EQ(shown.height, 309);
+  EXPECT_EQ(shown.width, kClientWidth);
+  EXPECT_EQ(shown.height, kClientHeight);
 
   const std::vector<std::string> state = session_->atom_list(shown.id, "_NET_WM_STATE");
   EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end()) << "not kept on top";
@@ -184,56 +208,6 @@ TEST_F(VelmorixOnX11, WindowComesUpTopmostWithItsTitleTheDiscAndTheBlinkingLamp)
   EXPECT_FALSE(hints[1] & (kMinimize | kMaximize));
   constexpr long kMinimizeBox = 1 << 5, kMaximizeBox = 1 << 6;
   EXPECT_FALSE(hints[2] & (kMinimizeBox | kMaximizeBox));
-
-  // The four-colour disc at client (16, 75), split by a black cross.
-  const QImage screen = session_->screen();
-  auto disc = [&](int x, int y) { return rgb(screen, kLeft + kDisc.x + x, kTop + kDisc.y + y); };
-  EXPECT_EQ(disc(8, 8), 0xFFFF00u);
-  EXPECT_EQ(disc(24, 8), 0x00FFFFu);
-  EXPECT_EQ(disc(8, 24), 0x00FF00u);
-  EXPECT_EQ(disc(24, 24), 0xFF0000u);
-  EXPECT_EQ(disc(16, 8), 0x000000u);
-
-  // Original Cursor mode: the lamp above "Original Curor" blinks (300 ms lit, 300 ms dark),
-  // the one above "Alternate Cursor" stays dark.
-  int lit = 0, dark = 0, other_lit = 0;
-  for (int sample = 0; sample < 12; ++sample) {
-    const QImage now = session_->screen();
-    const QRgb lamp = rgb(now, kLeft + kOriginalLamp.x, kTop + kOriginalLamp.y);
-    if (qGreen(lamp) > 200 && qRed(lamp) < 160) ++lit;
-    if (lamp == 0) ++dark;
-    other_lit += rgb(now, kLeft + kAlternateLamp.x, kTop + kAlternateLamp.y) != 0;
-    sleep_for(100ms);
-  }
-  EXPECT_GE(lit, 2);
-  EXPECT_GE(dark, 2);
-  EXPECT_EQ(other_lit, 0);
-}
-
-TEST_F(VelmorixOnX11, AlternateCaptureDrawsTheChosenCursorWhereTheLastTickFoundThePointer) {
-  start();
-  click(kColor32Radio);
-  EXPECT_TRUE(wait_until([&] { return fs::exists(work_ / "radio13.bin"); }, 2s)) << "the choice was not saved";
-  click(kAlternateCursorButton);
-  session_->move_pointer(400, 300);
-  sleep_for(400ms);
-
-  hold_alt();
-  // Moved while the capture waits: the tick that runs inside the capture finds it here.
-  session_->move_pointer(700, 600);
-  wait_for_capture("captured_screen_with_alternate_cursor.bmp");
-
-  const QImage raw = load("captured_screen.bmp");
-  ASSERT_EQ(raw.size(), QSize(XSession::kWidth, XSession::kHeight));
-  EXPECT_EQ(background_difference(raw), "") << "the window or something else is in the screenshot";
-
-  const QImage composite = load("captured_screen_with_alternate_cursor.bmp");
-  EXPECT_EQ(arrow_difference(composite, raw, 700, 600), "");
-  EXPECT_EQ(differing_pixels(composite, raw), int(cursor_mask(MaskId::Fill32).pixels.size()));
-
-  EXPECT_EQ(picture_difference(clipboard_picture(), composite), "") << "the clipboard does not hold the result";
-
-  EXPECT_EQ(window_back_difference(window(), kLeft, kTop), "");
 }
 
 // A clipboard manager takes the clipboard back as soon as the capture empties it; the screen
@@ -296,25 +270,6 @@ TEST_F(VelmorixOnX11, TwoCapturesInARowEachLeaveOnlyTheirOwnScreenInTheFilesAndO
   }
 }
 
-TEST_F(VelmorixOnX11, ScaleAndCursorChoiceSurviveARestartAndTheScaleMovesTheDrawnCursor) {
-  start();
-  click(kScale150Radio);
-  click(kColor32Radio);  // after the scale: choosing a scale clears the cursor choice
-  write_file("mutex_sw_0574_0314.bin");
-  click(kCloseButton);
-  EXPECT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
-  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-
-  start();
-  click(kAlternateCursorButton);
-  sleep_for(300ms);
-  EXPECT_FALSE(session_->find_window("警告")) << "the cursor choice was not restored";
-  alternate_capture_with_pointer_at(300, 200);
-
-  const QImage raw = load("captured_screen.bmp");
-  EXPECT_EQ(arrow_difference(load("captured_screen_with_alternate_cursor.bmp"), raw, 450, 300), "");
-}
-
 // Where Qt itself scales the screen, the pointer comes in Qt's coordinates, which the 150 %
 // choice turns back into the screen's pixels: the arrow is drawn where the pointer really is.
 TEST_F(VelmorixOnX11, UnderQtsOwnScalingThePointerIsTakenInQtsCoordinates) {
@@ -368,28 +323,6 @@ TEST_F(VelmorixOnX11, OriginalCaptureDrawsTheRealCursorWithoutItsBlack) {
       ++drawn;
     }
   EXPECT_GT(drawn, 10) << "no cursor was drawn";
-}
-
-TEST_F(VelmorixOnX11, CloseRequestAsksFirstNoKeepsItRunningYesEndsIt) {
-  start();
-  write_file("mutex_sw_0574_0314.bin");
-  const unsigned long main_window = window().id;
-
-  session_->request_close(main_window);
-  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
-  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return !session_->find_window("情報"); }, 3s));
-  sleep_for(300ms);
-  EXPECT_TRUE(program_->running());
-  EXPECT_TRUE(window().viewable);
-  EXPECT_TRUE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
-
-  session_->request_close(main_window);
-  ASSERT_TRUE(wait_until([&] { return session_->find_window("情報").has_value(); }, 5s)) << "no question";
-  session_->xdotool({"windowfocus", "--sync", std::to_string(session_->find_window("情報")->id), "key", "Return"});
-  EXPECT_EQ(program_->wait_for_exit(5s), std::optional<int>(0)) << program_->log();
-  EXPECT_FALSE(fs::exists(work_ / "mutex_sw_0574_0314.bin"));
 }
 
 // A logout sends SIGTERM; SIGHUP and SIGINT come from a terminal. Each ends the program
@@ -466,8 +399,6 @@ TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLe
   fs::remove(lock_file);
 }
 
-// The screen grows (xrandr): the swatch reads the colour under the pointer in the new area at
-// once, not white as if the pointer were off the screen.
 // [Alt] held with another key is another program's shortcut (here Alt+Shift, which switches
 // the keyboard layout): nothing is captured, also when the other key is let go first; [Alt]
 // held alone again captures.
@@ -536,6 +467,8 @@ TEST_F(VelmorixOnX11, UnderAWindowManagerACaptureLeavesTheFocusWithTheOtherAppli
   }
 }
 
+// The screen grows (xrandr): the swatch reads the colour under the pointer in the new area at
+// once, not white as if the pointer were off the screen.
 TEST_F(VelmorixOnX11, AfterTheScreenGrowsTheSwatchReadsTheNewArea) {
   for (const char* tool : {"Xephyr", "xrandr"})
     if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";

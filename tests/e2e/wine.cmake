@@ -4,7 +4,7 @@
 set(VELMORIX_WINDOWS_BUILD ${PROJECT_SOURCE_DIR}/build/windows CACHE PATH "The build folder of the windows preset")
 set(VELMORIX_WINE_E2E_SESSION ${CMAKE_CURRENT_BINARY_DIR}/wine-e2e)
 
-add_executable(velmorix_wine_e2e_tests test_velmorix_wine.cpp XSession.cpp CaptureChecks.cpp)
+add_executable(velmorix_wine_e2e_tests test_velmorix_wine.cpp XSession.cpp CaptureChecks.cpp Scenarios.cpp)
 target_link_libraries(velmorix_wine_e2e_tests PRIVATE velmorix_core GTest::gtest GTest::gtest_main Qt6::Gui X11::X11 X11::Xfixes)
 target_compile_definitions(velmorix_wine_e2e_tests PRIVATE
   VELMORIX_WINDOWS_BUILD="${VELMORIX_WINDOWS_BUILD}"

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <functional>
 
@@ -26,10 +27,33 @@ inline void run_events_until(const std::function<bool()>& done) {
 
 class PrivateBus {
  public:
-  PrivateBus() {
+  // `activation` false: the bus starts no service of the system's (such as a real portal) when
+  // a name is called that nobody owns; the test's fakes are all there is.
+  explicit PrivateBus(bool activation = true) {
     test_application();
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    if (activation) {
+      arguments.prepend(QStringLiteral("--session"));
+    } else {
+      // The session bus's own configuration without its service folders.
+      if (!config_.open()) return;
+      config_.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+      config_.flush();
+      arguments.prepend(QStringLiteral("--config-file=") + config_.fileName());
+    }
+    daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted()) return;
     while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -53,6 +77,7 @@ class PrivateBus {
   }
 
  private:
+  QTemporaryFile config_;
   QProcess daemon_;
   QString address_;
   QStringList names_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/qt/QtImages.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -96,15 +97,8 @@ TEST(PicturePool, AnEmptySizeGivesANullPicture) {
   EXPECT_TRUE(pool.take(10, 0).isNull());
 }
 
-TBitmap pattern(int width, int height) {
-  TBitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, RGB(x * 7, y * 5, x + y));
-  return bitmap;
-}
-
 TEST(CopyInto, PicturesGoBetweenTheProgramAndQtUnchangedIntoTheStorageTheyHave) {
-  const TBitmap original = pattern(30, 20);
+  const TBitmap original = test_pattern(30, 20);
   PicturePool pool;
   QImage image = pool.take(30, 20);
   copy_into(original, image);

@@ -14,6 +14,7 @@
 #include "platform/win32/DibPictures.h"
 #include "platform/win32/Win32Desktop.h"
 #include "platform/win32/Win32Process.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -150,30 +151,13 @@ TEST_F(WindowsDesktop, PointsOffTheScreenReadAsInvalid) {
     }
 }
 
-TBitmap test_picture(int width, int height) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.SetPixel(x, y, RGB(x * 3, y * 5, (x + y) % 256));
-  return picture;
-}
-
-std::string differences(const TBitmap& actual, const TBitmap& expected) {
-  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-    return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height());
-  for (int y = 0; y < actual.Height(); ++y)
-    for (int x = 0; x < actual.Width(); ++x)
-      if (actual.Pixel(x, y) != expected.Pixel(x, y))
-        return "differs at " + std::to_string(x) + ", " + std::to_string(y);
-  return "";
-}
-
 TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
-  const TBitmap picture = test_picture(37, 21);
+  const TBitmap picture = test_pattern(37, 21);
   ASSERT_TRUE(desktop.set_clipboard_picture(picture));
   TBitmap back;
   back.Transparent = true;
   ASSERT_TRUE(desktop.clipboard_picture(back));
-  EXPECT_EQ(differences(back, picture), "");
+  EXPECT_EQ(picture_difference(back, picture), "");
   // Kept as a 24-bit DIB that every program pastes; read back with the depth it was stored
   // with, as a screen grab's picture becomes a 32-bit screenshot file.
   EXPECT_EQ(back.BitsPerPixel, 32);
@@ -183,14 +167,14 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   const std::uint32_t* rows = back.ScanLine(0);
   ASSERT_TRUE(desktop.clipboard_picture(back));
   EXPECT_EQ(back.ScanLine(0), rows);
-  EXPECT_EQ(differences(back, picture), "");
+  EXPECT_EQ(picture_difference(back, picture), "");
 
   // What other programs find: a device-independent bitmap.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
   CloseClipboard();
 
-  TBitmap shallow = test_picture(8, 8);
+  TBitmap shallow = test_pattern(8, 8);
   shallow.BitsPerPixel = 24;
   ASSERT_TRUE(desktop.set_clipboard_picture(shallow));
   ASSERT_TRUE(desktop.clipboard_picture(back));
@@ -198,7 +182,7 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
 
   // Another program's 24-bit DIB on the clipboard since: its own depth.
   ASSERT_TRUE(desktop.set_clipboard_picture(picture));
-  const std::vector<std::uint8_t> dib = dib_from_bitmap(test_picture(5, 4));
+  const std::vector<std::uint8_t> dib = dib_from_bitmap(test_pattern(5, 4));
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
   ASSERT_NE(memory, nullptr);
   std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(GlobalLock(memory)));
@@ -214,7 +198,7 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
 
 TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture) {
   // What Windows leaves on print-screen: a CF_BITMAP of the screen.
-  const TBitmap picture = test_picture(40, 25);
+  const TBitmap picture = test_pattern(40, 25);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = 40;
@@ -234,7 +218,7 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
 
   TBitmap read(3, 3);  // another size before
   ASSERT_TRUE(desktop.clipboard_picture(read));
-  EXPECT_EQ(differences(read, picture), "");
+  EXPECT_EQ(picture_difference(read, picture), "");
 
   // An empty clipboard leaves the picture exactly as it was.
   ASSERT_TRUE(desktop.open_clipboard());
@@ -242,7 +226,7 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
   desktop.close_clipboard();
   TBitmap kept = read;
   EXPECT_FALSE(desktop.clipboard_picture(kept));
-  EXPECT_EQ(differences(kept, read), "");
+  EXPECT_EQ(picture_difference(kept, read), "");
 }
 
 // Another program holds the clipboard open, from its start until it is told to let go or its
@@ -292,7 +276,7 @@ TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled)
     EXPECT_FALSE(desktop.open_clipboard());
     TBitmap none;
     EXPECT_FALSE(desktop.clipboard_picture(none));
-    EXPECT_FALSE(desktop.set_clipboard_picture(test_picture(4, 4)));
+    EXPECT_FALSE(desktop.set_clipboard_picture(test_pattern(4, 4)));
     EXPECT_TRUE(holder.let_go()) << "the other thread could not open the clipboard";
   }
   ASSERT_TRUE(desktop.open_clipboard());
@@ -312,10 +296,10 @@ TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
          if (opened) desktop.close_clipboard();
          return opened;
        }},
-      {"store a picture", [&] { return desktop.set_clipboard_picture(test_picture(6, 5)); }},
+      {"store a picture", [&] { return desktop.set_clipboard_picture(test_pattern(6, 5)); }},
       {"read the picture", [&] {
          TBitmap read;
-         return desktop.clipboard_picture(read) && differences(read, test_picture(6, 5)).empty();
+         return desktop.clipboard_picture(read) && picture_difference(read, test_pattern(6, 5)).empty();
        }},
       {"store the screen", [&] {
          TBitmap screen, read;
@@ -337,7 +321,7 @@ TEST_F(WindowsDesktop, TheGrabTakesTheWholeScreenItself) {
   ColouredWindow window;
   constexpr POINT kLayeredAt{300, 200};
   ColouredWindow layered(kLayeredAt, true);
-  TBitmap screen = test_picture(3, 3);
+  TBitmap screen = test_pattern(3, 3);
   ASSERT_TRUE(desktop.grab_screen(screen).grabbed);
   EXPECT_EQ(screen.BitsPerPixel, 32);
   const RECT bounds = physical_virtual_screen();

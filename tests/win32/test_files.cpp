@@ -13,6 +13,7 @@
 #include "graphics/BmpWriter.h"
 #include "files/ExtendedPath_win32.h"
 #include "settings/SettingsFile.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ TEST(ExtendedLengthPath, ANameOfTheProgramIsCleanedUpAndMadeFullFromTheCurrentFo
   // The extended-length form skips Windows' own clean-up of a name: it is done before.
   EXPECT_EQ(extended_length_path_of(".\\sub/..\\captured_screen.bmp"), file);
   EXPECT_EQ(extended_length_path_of(utf8_from_wide(folder.path()) + "\\captured_screen.bmp"), file);
-}
-
-TBitmap test_picture(int width, int height, int seed) {
-  TBitmap picture(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.SetPixel(x, y, RGB(x * 7 + seed, y * 5, (x + y + seed) % 256));
-  return picture;
 }
 
 std::string encoded(const TBitmap& picture) {
@@ -99,8 +93,8 @@ class HeldFile : public ::testing::Test {
   }
 
   WorkingFolder folder_{L"velmorix-held-file-test"};
-  const TBitmap before_ = test_picture(31, 17, 0);
-  const TBitmap after_ = test_picture(31, 17, 90);
+  const TBitmap before_ = test_pattern(31, 17, 0);
+  const TBitmap after_ = test_pattern(31, 17, 90);
 };
 
 TEST_F(HeldFile, IsReplacedOnceTheOtherProgramLetsGo) {
@@ -160,7 +154,7 @@ TEST_F(LongFolder, ScreenshotsAreWrittenReadReplacedAndRemoved) {
   ASSERT_TRUE(write_regular_file(temporary_file_of(name), "left over"));
   ASSERT_TRUE(in_the_folder(temporary_file_of(name)));
 
-  const TBitmap first = test_picture(23, 9, 0), second = test_picture(23, 9, 50);
+  const TBitmap first = test_pattern(23, 9, 0), second = test_pattern(23, 9, 50);
   ASSERT_TRUE(save_bmp_file(first, name));
   EXPECT_TRUE(in_the_folder(name));
   EXPECT_FALSE(in_the_folder(temporary_file_of(name)));

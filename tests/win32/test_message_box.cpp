@@ -12,27 +12,11 @@
 #include "platform/win32/FontCache.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/Win32Desktop.h"
+#include "support/Boxes.h"
 
 namespace {
 
-MessageBoxRequest yes_no_question() {
-  MessageBoxRequest request;
-  request.kind = BoxKind::Information;
-  request.title = "情報";
-  request.text = "このアプリを終了しますか？\n\n　キャプチャーを続けるなら";
-  request.buttons = {"はい(&Y)", "いいえ(&N)"};
-  request.default_button = 0;
-  request.cancel_button = 1;
-  return request;
-}
-
-MessageBoxRequest ok_box() {
-  MessageBoxRequest request;
-  request.title = "Velmorix.exe";
-  request.text = "再度Altボタンを押して下さい";
-  request.buttons = {"OK"};
-  return request;
-}
+MessageBoxRequest ok_box() { return plain_box("再度Altボタンを押して下さい"); }
 
 TEST(BoxButtons, CommandsMapToTheAnswers) {
   struct Case {
@@ -42,12 +26,12 @@ TEST(BoxButtons, CommandsMapToTheAnswers) {
     std::optional<int> answer;
   };
   const Case kCases[] = {
-      {"Yes pressed", yes_no_question(), kFirstBoxButtonId, 0},
-      {"No pressed", yes_no_question(), kFirstBoxButtonId + 1, 1},
-      {"[Esc] gives No", yes_no_question(), IDCANCEL, 1},
-      {"[Enter] with no button focused gives Yes", yes_no_question(), IDOK, 0},
-      {"a button that is not there", yes_no_question(), kFirstBoxButtonId + 2, std::nullopt},
-      {"another command", yes_no_question(), 5, std::nullopt},
+      {"Yes pressed", close_question(), kFirstBoxButtonId, 0},
+      {"No pressed", close_question(), kFirstBoxButtonId + 1, 1},
+      {"[Esc] gives No", close_question(), IDCANCEL, 1},
+      {"[Enter] with no button focused gives Yes", close_question(), IDOK, 0},
+      {"a button that is not there", close_question(), kFirstBoxButtonId + 2, std::nullopt},
+      {"another command", close_question(), 5, std::nullopt},
       {"[Esc] on a box with only OK gives OK", ok_box(), IDCANCEL, 0},
   };
   for (const Case& each : kCases) {
@@ -142,7 +126,7 @@ void press_key(HWND target, WPARAM key) {
 TEST_F(OpenBox, ShowsTheJapaneseCaptionsAndTheDefaultButtonHasTheFocus) {
   std::wstring yes, no, text;
   bool default_focused = false;
-  const int answer = show(yes_no_question(), [&](HWND box) {
+  const int answer = show(close_question(), [&](HWND box) {
     yes = text_of(GetDlgItem(box, kFirstBoxButtonId));
     no = text_of(GetDlgItem(box, kFirstBoxButtonId + 1));
     default_focused = GetFocus() == GetDlgItem(box, kFirstBoxButtonId);
@@ -159,7 +143,10 @@ TEST_F(OpenBox, ShowsTheJapaneseCaptionsAndTheDefaultButtonHasTheFocus) {
   });
   EXPECT_EQ(yes, L"はい(&Y)");
   EXPECT_EQ(no, L"いいえ(&N)");
-  EXPECT_EQ(text, L"このアプリを終了しますか？\r\n\r\n　キャプチャーを続けるなら");
+  EXPECT_EQ(text,
+            L"このアプリを終了しますか？（⇒はいor赤[×]押下）\r\n\r\n"
+            L"　キャプチャーを続けるなら（⇒いいえ押下⇒[Alt]ボタン押下）\r\n\r\n"
+            L"※ [Alt]ボタンは[Original/Alternate Cursor]ボタン上部のELランプが点滅時に押して下さい）\r\n\r\n");
   EXPECT_TRUE(default_focused);
   EXPECT_EQ(answer, 0);
 }
@@ -178,7 +165,7 @@ TEST_F(OpenBox, EnterEscapeAndTheCloseBoxGiveYesNoAndNeither) {
   };
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.name);
-    EXPECT_EQ(show(yes_no_question(), each.act), each.answer);
+    EXPECT_EQ(show(close_question(), each.act), each.answer);
   }
 }
 

@@ -5,9 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QMutex>
-#include <QRandomGenerator>
-#include <QSet>
 
 #include <atomic>
 #include <utility>
@@ -29,13 +26,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, portal::Shortcut&
 namespace portal {
 namespace {
 
-// The unique name as a path element: without its ':' and with '_' for '.'.
-QString sender_element(const QString& unique_name) {
-  QString element = unique_name.startsWith(QLatin1Char(':')) ? unique_name.mid(1) : unique_name;
-  element.replace(QLatin1Char('.'), QLatin1Char('_'));
-  return element;
-}
-
 // What the user can do when the lone [Alt] cannot be had.
 constexpr char kInstead[] =
     "システム設定の「ショートカット」で、コマンド「velmorix --capture」を好きなキーに割り当てて撮影することも"
@@ -48,20 +38,6 @@ void register_types() {
   if (done.exchange(true)) return;
   qDBusRegisterMetaType<Shortcut>();
   qDBusRegisterMetaType<Shortcuts>();
-}
-
-QString request_path(const QString& unique_name, const QString& token) {
-  return QStringLiteral("%1/request/%2/%3").arg(QLatin1String(kPath), sender_element(unique_name), token);
-}
-
-QString session_path(const QString& unique_name, const QString& token) {
-  return QStringLiteral("%1/session/%2/%3").arg(QLatin1String(kPath), sender_element(unique_name), token);
-}
-
-QString new_token() {
-  static std::atomic<unsigned> count = 0;
-  const quint64 random = QRandomGenerator::system()->generate64();
-  return QStringLiteral("velmorix%1_%2").arg(++count).arg(random, 16, 16, QLatin1Char('0'));
 }
 
 std::optional<QString> trigger_description(const QVariant& shortcuts, const QString& id) {
@@ -86,36 +62,6 @@ bool trigger_is_alt(const QString& description) {
       return true;
   }
   return false;
-}
-
-namespace {
-QMutex& registration_mutex() {
-  static QMutex mutex;
-  return mutex;
-}
-// The connections (by name) that registered the application id.
-QSet<QString>& registered_connections() {
-  static QSet<QString> names;
-  return names;
-}
-}  // namespace
-
-bool register_portal_app_id(QDBusConnection bus) {
-  QMutexLocker lock(&registration_mutex());
-  QSet<QString>& registered = registered_connections();
-  const QString connection = bus.name();
-  if (registered.contains(connection)) return true;
-  QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                     QLatin1String(kRegistry), QStringLiteral("Register"));
-  call.setArguments({QLatin1String(kAppId), QVariantMap{}});
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-  registered.insert(connection);  // one try: a second Register is an error anyway
-  return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-void forget_portal_app_id(QDBusConnection bus) {
-  QMutexLocker lock(&registration_mutex());
-  registered_connections().remove(bus.name());
 }
 
 }  // namespace portal

@@ -8,16 +8,15 @@
 // stable id io.github.velmorix.Velmorix with the host registry (register_portal_app_id), where
 // the portal has one, before any other portal call.
 //
-// Every portal call answers through a Request object whose path the caller knows in advance:
-// /org/freedesktop/portal/desktop/request/SENDER/TOKEN, SENDER the caller's unique bus name
-// without its ':' and with '.' as '_', TOKEN the call's handle_token. The Response signal is
-// subscribed there before the call, so that it cannot be missed.
+// Every portal call answers through a Request object (platform/qt/portal/PortalCommon.h).
 //
 // Everything is asynchronous: start() returns at once, and what went wrong reaches `on_why` (in
 // Japanese, for a message box) whenever it is known. When the portal restarts (its bus name
 // goes and comes back), the session went with it: the id is registered again and a new session
 // bound.
 #pragma once
+
+#include "platform/qt/portal/PortalCommon.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -36,13 +35,7 @@ class QDBusServiceWatcher;
 
 namespace portal {
 
-inline constexpr char kService[] = "org.freedesktop.portal.Desktop";
-inline constexpr char kPath[] = "/org/freedesktop/portal/desktop";
 inline constexpr char kGlobalShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
-inline constexpr char kRequest[] = "org.freedesktop.portal.Request";
-inline constexpr char kSession[] = "org.freedesktop.portal.Session";
-inline constexpr char kRegistry[] = "org.freedesktop.host.portal.Registry";
-inline constexpr char kAppId[] = "io.github.velmorix.Velmorix";
 inline constexpr char kShortcutId[] = "capture";
 inline constexpr char kPreferredTrigger[] = "Alt_L";
 
@@ -55,24 +48,11 @@ using Shortcuts = QList<Shortcut>;
 // Makes Shortcut and Shortcuts known to Qt D-Bus (once).
 void register_types();
 
-// The path of the Request or Session object that the portal makes for a call of `unique_name`
-// with `token`.
-QString request_path(const QString& unique_name, const QString& token);
-QString session_path(const QString& unique_name, const QString& token);
-// A new token: a valid path element, unpredictable, never the same twice.
-QString new_token();
-
 // The trigger_description of the shortcut `id` in a "shortcuts" result; none when it is not
 // there or the result is not a(sa{sv}).
 std::optional<QString> trigger_description(const QVariant& shortcuts, const QString& id);
 // Whether a trigger_description names the [Alt] key alone (among the triggers it lists).
 bool trigger_is_alt(const QString& description);
-
-// Registers the program's application id with the host registry, once per connection, before
-// any other portal call. False when the portal has no registry (older portals) or refused.
-bool register_portal_app_id(QDBusConnection bus);
-// A restarted portal knows nothing of us: the next register_portal_app_id registers anew.
-void forget_portal_app_id(QDBusConnection bus);
 
 }  // namespace portal
 

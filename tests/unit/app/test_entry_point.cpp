@@ -1,3 +1,5 @@
+// The entry point: it runs the program to its end and returns 0, and the window is reachable
+// while it is being made and gone after a failure.
 #include "support/Fixture.h"
 
 #include "app/Project1.h"

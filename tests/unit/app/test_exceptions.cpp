@@ -1,3 +1,5 @@
+// Exceptions that leave a handler (a tick, a click): shown in a box, and the program goes on.
+#include "support/Boxes.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -17,9 +19,7 @@ TEST_F(HandlerExceptions, AreShownAndTheNextTickRuns) {
   desktop.run_for(900);
   EXPECT_EQ(ticks, 3);
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, "Canvas does not allow drawing.");
-  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
-  EXPECT_EQ(desktop.boxes[0].request.kind, BoxKind::Error);
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, error_box("Canvas does not allow drawing.")), "");
   EXPECT_EQ(form().Label20->Caption(), " '21/04/28 Wed") << "the later ticks did their work";
 }
 

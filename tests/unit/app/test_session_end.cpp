@@ -91,8 +91,8 @@ TEST_F(SessionEnd, ACaptureInProgressRunsToItsEndFirst) {
 
   EXPECT_TRUE(desktop.quit_requested());
   ASSERT_EQ(desktop.screen_grabs.size(), 1u);
-  EXPECT_EQ(differences(decoded("captured_screen.bmp"), desktop.screen), "");
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded("captured_screen.bmp"), desktop.screen), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path()))
     EXPECT_NE(entry.path().extension(), ".part") << entry.path();
   EXPECT_TRUE(window().visible);

@@ -1,3 +1,5 @@
+// The start-up: the initial state without settings files, the settings it restores, the
+// vertical caption and the blinking lamp once the timer runs.
 #include "cursors/AlternateCursors.h"
 #include "support/Fixture.h"
 

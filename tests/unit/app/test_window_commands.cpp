@@ -1,12 +1,11 @@
+// Closing and other window commands: the close question and its answers, the close button,
+// the minimise button's strip.
+#include "support/Boxes.h"
 #include "support/Fixture.h"
 
 namespace {
 
 const char* const kShutdownFile = "mutex_sw_0574_0314.bin";
-const char* const kCloseQuestion =
-    "このアプリを終了しますか？（⇒はいor赤[×]押下）\n\n"
-    "　キャプチャーを続けるなら（⇒いいえ押下⇒[Alt]ボタン押下）\n\n"
-    "※ [Alt]ボタンは[Original/Alternate Cursor]ボタン上部のELランプが点滅時に押して下さい）\n\n";
 
 struct CloseCase {
   const char* answer;  // "" is the dialog's own close box
@@ -24,13 +23,7 @@ TEST_P(CloseQuestion, EndsOnYesOrTheCloseBoxAndKeepsEverythingOnNo) {
   system_command(SC_CLOSE);
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  const MessageBoxRequest& box = desktop.boxes[0].request;
-  EXPECT_EQ(box.text, kCloseQuestion);
-  EXPECT_EQ(box.kind, BoxKind::Information);
-  EXPECT_EQ(box.title, "情報");
-  EXPECT_EQ(box.buttons, (std::vector<std::string>{"はい(&Y)", "いいえ(&N)"}));
-  EXPECT_EQ(box.default_button, 0) << "[Enter] answers Yes";
-  EXPECT_EQ(box.cancel_button, 1) << "[Esc] answers No";
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, close_question()), "");
   EXPECT_EQ(dialog_open, 0) << "the close question is not one of the program's own dialogs";
 
   EXPECT_EQ(desktop.quit_requested(), c.program_ends);

@@ -6,6 +6,7 @@
 
 #include "app/Project1.h"
 #include "capture/CaptureFixture.h"
+#include "support/Boxes.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ TEST_F(WorkingFolder, ASecondStartInTheSameFolderWaitsThenSaysSoAndEnds) {
 
   EXPECT_EQ(waited, 10000);
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, kAlreadyRunning);
-  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
-  EXPECT_EQ(desktop.boxes[0].request.kind, BoxKind::Plain);
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, plain_box(kAlreadyRunning)), "");
   EXPECT_EQ(desktop.boxes[0].at_ms, 10000);
   EXPECT_TRUE(desktop.quit_requested());
   EXPECT_THROW(desktop.window(), std::logic_error) << "no window was made";

@@ -1,6 +1,7 @@
 // The display scale: its six radio buttons, the scale file, its restore at start-up, the way a
 // scale change clears the cursor choice, and the guidance box.
 #include "cursors/AlternateCursors.h"
+#include "support/Boxes.h"
 #include "support/Fixture.h"
 
 #include <optional>
@@ -155,18 +156,15 @@ TEST_F(DisplayScale, GuidanceBoxIsAWarningWithOneOkButton) {
   click(*form().BitBtn1);
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  const MessageBoxRequest& box = desktop.boxes[0].request;
-  EXPECT_EQ(box.kind, BoxKind::Warning);
-  EXPECT_EQ(box.title, "警告");
-  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
-  EXPECT_EQ(box.text,
-            "＜ 初期設定 ＞\n"
-            "\n"
-            " 左の４色画像をマウスポイントし、触れた色が下の枠内を満たす様、\n"
-            "下記ラジオボタンを選択して下さい\n"
-            "\n"
-            "・ 枠内に表示された数値はディスプレイの表示スケールです\n"
-            "・ 本アプリは、100, 125, 150, 175, 200, 250 [%] にのみ対応\n");
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, warning_box("＜ 初期設定 ＞\n"
+                                                                  "\n"
+                                                                  " 左の４色画像をマウスポイントし、触れた色が下の枠内を満たす様、\n"
+                                                                  "下記ラジオボタンを選択して下さい\n"
+                                                                  "\n"
+                                                                  "・ 枠内に表示された数値はディスプレイの表示スケールです\n"
+                                                                  "・ 本アプリは、100, 125, 150, 175, 200, 250 [%] にのみ対応\n",
+                                                                  "OK")),
+            "");
   EXPECT_EQ(dialog_open_while_shown, 1);
   EXPECT_EQ(dialog_open, 0);
 }

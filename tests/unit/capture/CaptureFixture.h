@@ -1,14 +1,16 @@
 // What the capture tests share: a screen painted with a pattern that no cursor colour
-// matches, [Alt] pressed for exactly one tick, and pixel comparisons that say where they differ.
+// matches, [Alt] pressed for exactly one tick, and the screen with a cursor mask or the owl
+// drawn in.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cursors/Masks.h"
 #include "support/BmpDecode.h"
 #include "support/Fixture.h"
+#include "support/TestPictures.h"
+#include "ui/Pictures.h"
 
 class CaptureTest : public VelmorixTest {
  protected:
@@ -57,21 +59,6 @@ class CaptureTest : public VelmorixTest {
     return picture.value_or(TBitmap());
   }
 
-  // "" when both are the same; else the size or the number of differing pixels and the first.
-  static std::string differences(const TBitmap& actual, const TBitmap& expected) {
-    if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-      return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) + ", expected " +
-             std::to_string(expected.Width()) + "x" + std::to_string(expected.Height());
-    int count = 0;
-    std::string first;
-    for (int y = 0; y < actual.Height(); ++y)
-      for (int x = 0; x < actual.Width(); ++x)
-        if (actual.Pixel(x, y) != expected.Pixel(x, y) && count++ == 0)
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex(actual.Pixel(x, y)) +
-                  ", expected " + hex(expected.Pixel(x, y));
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, first " + first;
-  }
-
   // The screen with the mask's pixels set to colour at (x, y), clipped to the screen.
   TBitmap screen_with_mask(MaskId id, int x, int y, TColor color) const {
     TBitmap expected = desktop.screen;
@@ -79,10 +66,14 @@ class CaptureTest : public VelmorixTest {
     return expected;
   }
 
- private:
-  static std::string hex(TColor color) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", color);
-    return text;
+  // The screen with the owl at the pointer (400, 300) and its arrow in `arrow`.
+  TBitmap screen_with_memo(TColor arrow) const {
+    TBitmap expected = desktop.screen;
+    TBitmap memo = pictures::memo_picture();
+    memo.Transparent = true;
+    expected.Canvas().Draw(400, 300, memo);
+    for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
+      expected.SetPixel(400 + pixel.x, 300 + pixel.y, arrow);
+    return expected;
   }
 };

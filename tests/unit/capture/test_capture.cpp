@@ -1,10 +1,12 @@
+// The capture from [Alt] to the files and the clipboard: every cursor drawn at the pointer, the
+// display scale, the edges, the window's going and coming back, and each failure reported.
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
-#include "ui/Pictures.h"
+#include "support/Boxes.h"
 
 namespace {
 
@@ -62,10 +64,10 @@ TEST_F(Capture, EveryArrowIsDrawnAtThePointerInTheCurrentColourAndNothingElseCha
     capture_with_alt();
 
     const TBitmap expected = screen_with_mask(choice.mask, 400, 300, kCursorColor);
-    EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
-    EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), expected), "");
+    EXPECT_EQ(picture_difference(decoded(kScreenFile), desktop.screen), "");
     ASSERT_TRUE(desktop.clipboard.has_value());
-    EXPECT_EQ(differences(*desktop.clipboard, expected), "");
+    EXPECT_EQ(picture_difference(*desktop.clipboard, expected), "");
   }
 }
 
@@ -73,13 +75,7 @@ TEST_F(Capture, MemoDrawsTheWholeOwlPictureWithItsArrowTipAtThePointer) {
   choose_alternate(&TForm1::RadioButton20);
   capture_with_alt();
 
-  TBitmap expected = desktop.screen;
-  TBitmap memo = pictures::memo_picture();
-  memo.Transparent = true;
-  expected.Canvas().Draw(400, 300, memo);
-  for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
-    expected.SetPixel(400 + pixel.x, 300 + pixel.y, kCursorColor);
-  EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(kCursorColor)), "");
   EXPECT_FALSE(form().Image16->Visible());
 }
 
@@ -99,14 +95,14 @@ TEST_F(Capture, IcoFileIsDrawnAtItsOwnSizeWithItsOwnTransparency) {
   for (int y = 5; y < 35; ++y)
     for (int x = 5; x < 35; ++x)
       if ((x + y) % 2 == 0) expected.SetPixel(400 + x, 300 + y, RGB(0xC0, 0x30, 0x10));
-  EXPECT_EQ(differences(decoded(kAlternateFile), expected), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), expected), "");
 }
 
 TEST_F(Capture, DisplayScaleMovesThePictureToThePhysicalPixel) {
   click(*form().RadioButton3);  // 150 %; it clears the cursor choice, so choose afterwards
   choose_alternate(&TForm1::RadioButton13);
   capture_with_alt();
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 600, 450, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 600, 450, kCursorColor)), "");
 }
 
 // A second monitor left of the main one: the screen picture begins at (-1280, 0) while the
@@ -140,7 +136,7 @@ TEST_F(Capture, WithAMonitorLeftOfTheMainOneThePointerIsPlacedFromThePictureCorn
     desktop.set_pointer(each.pointer.x, each.pointer.y);
     choose_alternate(&TForm1::RadioButton13);
     capture_with_alt();
-    EXPECT_EQ(differences(decoded(kAlternateFile),
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile),
                           screen_with_mask(MaskId::Fill32, each.in_picture.x, each.in_picture.y, kCursorColor)),
               "");
     // Single pixels are read in screen coordinates: the swatch shows what lies under the pointer.
@@ -151,7 +147,7 @@ TEST_F(Capture, WithAMonitorLeftOfTheMainOneThePointerIsPlacedFromThePictureCorn
     TBitmap expected = desktop.screen;
     expected.Canvas().FillRect({each.in_picture.x, each.in_picture.y, each.in_picture.x + 6, each.in_picture.y + 6},
                                RGB(0xE0, 0xE0, 0x20));
-    EXPECT_EQ(differences(decoded("captured_screen_with_original_cursor.bmp"), expected), "");
+    EXPECT_EQ(picture_difference(decoded("captured_screen_with_original_cursor.bmp"), expected), "");
   }
 }
 
@@ -162,7 +158,7 @@ TEST_F(Capture, PictureIsCutAtTheRightAndBottomEdgesAndTheFileKeepsTheScreenSize
     SCOPED_TRACE(std::to_string(pointer.x) + ", " + std::to_string(pointer.y));
     desktop.set_pointer(pointer.x, pointer.y);
     capture_with_alt();
-    EXPECT_EQ(differences(decoded(kAlternateFile),
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile),
                           screen_with_mask(MaskId::Fill48, pointer.x, pointer.y, kCursorColor)),
               "");
   }
@@ -175,7 +171,7 @@ TEST_F(Capture, EachCaptureReusesImage1sPictureAndShowsOnlyItsOwnScreen) {
   choose_alternate(&TForm1::RadioButton13);
   capture_with_alt();
   const std::uint32_t* storage = form().Image1->Picture.Bitmap().ScanLine(0);
-  EXPECT_EQ(differences(form().Image1->Picture.Bitmap(), screen_with_mask(MaskId::Fill32, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(form().Image1->Picture.Bitmap(), screen_with_mask(MaskId::Fill32, 400, 300, kCursorColor)), "");
 
   desktop.screen.Canvas().FillRect({0, 0, desktop.screen.Width(), desktop.screen.Height()}, RGB(51, 102, 204));
   desktop.set_pointer(700, 500);
@@ -183,18 +179,18 @@ TEST_F(Capture, EachCaptureReusesImage1sPictureAndShowsOnlyItsOwnScreen) {
   const TBitmap second = screen_with_mask(MaskId::Fill32, 700, 500, kCursorColor);
   const TBitmap& picture = form().Image1->Picture.Bitmap();
   EXPECT_EQ(picture.ScanLine(0), storage) << "a new picture instead of the one Image1 holds";
-  EXPECT_EQ(differences(picture, second), "");
+  EXPECT_EQ(picture_difference(picture, second), "");
   EXPECT_TRUE(picture.Transparent) << "Image1 draws its picture keyed, also one from the clipboard";
-  EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
-  EXPECT_EQ(differences(decoded(kAlternateFile), second), "");
+  EXPECT_EQ(picture_difference(decoded(kScreenFile), desktop.screen), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), second), "");
   ASSERT_TRUE(desktop.clipboard.has_value());
-  EXPECT_EQ(differences(*desktop.clipboard, second), "");
+  EXPECT_EQ(picture_difference(*desktop.clipboard, second), "");
 
   desktop.grab_delivers = false;
   desktop.answer_box("OK");
   capture_with_alt();
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(differences(form().Image1->Picture.Bitmap(), second), "");
+  EXPECT_EQ(picture_difference(form().Image1->Picture.Bitmap(), second), "");
 }
 
 TEST_F(Capture, ScreenIsTakenAfterTheWindowIsGoneWithTheImeDelayWhenItIsOn) {
@@ -275,13 +271,14 @@ TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) 
   capture_with_alt();
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, "再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生");
-  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
+  EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                           plain_box("再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生")),
+            "");
   EXPECT_TRUE(window_visible_during_message);
   EXPECT_TRUE(desktop.quit_requested());
   EXPECT_EQ(desktop.new_instances_started, 1);
   EXPECT_EQ(desktop.screen_grabs.size(), 1u);
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   expect_window_back_and_idle();
 }
 
@@ -310,7 +307,7 @@ TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) 
 
   desktop.grab_delivers = true;
   capture_with_alt();
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
 }
 
 // A desktop service that refuses the grab or does not answer (a Wayland desktop's screenshot
@@ -366,7 +363,7 @@ TEST_F(Capture, FileThatCannotBeWrittenIsReportedAndStopsTheCapture) {
     }
     // The clipboard keeps no composited picture of the failed capture.
     ASSERT_TRUE(desktop.clipboard.has_value());
-    EXPECT_NE(differences(*desktop.clipboard, screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
+    EXPECT_NE(picture_difference(*desktop.clipboard, screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
     expect_window_back_and_idle();
   }
 }
@@ -380,7 +377,7 @@ TEST_F(Capture, ClipboardRefusingTheResultIsReportedAfterTheFilesAreSaved) {
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].request.text,
             "キャプチャー画像をクリップボードに格納できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい");
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   expect_window_back_and_idle();
 }
 
@@ -426,8 +423,8 @@ TEST_F(Capture, WhatIsPlantedUnderATemporaryNameIsNeitherFollowedNorWaitedFor) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
       EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(file) + ".part"))) << file;
     }
-    EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
-    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+    EXPECT_EQ(picture_difference(decoded(kScreenFile), desktop.screen), "");
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
     EXPECT_TRUE(desktop.boxes.empty()) << last_box_text();
     expect_window_back_and_idle();
   }
@@ -443,13 +440,13 @@ TEST_F(Capture, AltWhileTheCloseQuestionIsOpenCapturesAndAfterNoTheNextAltToo) {
   });
   system_command(SC_CLOSE);
   ASSERT_EQ(desktop.screen_grabs.size(), 1u);
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
   EXPECT_FALSE(desktop.quit_requested());
 
   desktop.set_pointer(700, 500);
   capture_with_alt();
   EXPECT_EQ(desktop.screen_grabs.size(), 2u);
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 700, 500, kCursorColor)), "");
   EXPECT_EQ(desktop.boxes.size(), 1u) << last_box_text();
   expect_window_back_and_idle();
 }
@@ -465,10 +462,10 @@ TEST_F(Capture, LivePreviewLeavesTheScreenshotAlone) {
   desktop.run_for(600);  // the preview follows the pointer
   capture_with_alt();
 
-  EXPECT_EQ(differences(decoded(kScreenFile), desktop.screen), "");
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kScreenFile), desktop.screen), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
   ASSERT_TRUE(desktop.clipboard.has_value());
-  EXPECT_EQ(differences(*desktop.clipboard, screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(*desktop.clipboard, screen_with_mask(MaskId::Fill32, 1000, 700, kCursorColor)), "");
 }
 
 TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
@@ -481,7 +478,7 @@ TEST_F(Capture, NestedTicksDuringTheWaitFollowThePointerAndStartNothing) {
 
   EXPECT_EQ(desktop.screen_grabs.size(), 1u);
   EXPECT_EQ(event_after("hidden", event_after("hidden", start)), -1);
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 500, 400, kCursorColor)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 500, 400, kCursorColor)), "");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
+// The two cursor modes: the buttons and lamps that switch them, the warning without a chosen
+// cursor, and the original capture with the real cursor drawn in.
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureFixture.h"
+#include "support/Boxes.h"
 
 namespace {
 
@@ -18,12 +21,11 @@ TEST_F(CursorModes, AlternateWithoutAChosenCursorWarnsAndLeavesBothLampsDark) {
   click(*form().Button1);
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  const MessageBoxRequest& warning = desktop.boxes[0].request;
-  EXPECT_EQ(warning.kind, BoxKind::Warning);
-  EXPECT_EQ(warning.title, "警告");
-  EXPECT_EQ(warning.buttons, std::vector<std::string>{"はい(&Y)"});
-  EXPECT_EQ(warning.text,
-            "　　　　　　代替カーソルの指定がありません\n\n各種カーソルに対応するラジオボタンをクリックして下さい");
+  EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                           warning_box("　　　　　　代替カーソルの指定がありません\n\n"
+                                       "各種カーソルに対応するラジオボタンをクリックして下さい",
+                                       "はい(&Y)")),
+            "");
   EXPECT_TRUE(lamp_lit_during_warning);
   EXPECT_FALSE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
@@ -95,13 +97,13 @@ TEST_F(CursorModes, OriginalCaptureDrawsTheRealCursorWithoutItsBlackOutlineCutTo
 
     const TBitmap captured = on_black_cut_to_48(each.cursor);
     ASSERT_TRUE(form().Image17->Picture.HasBitmap());
-    EXPECT_EQ(differences(form().Image17->Picture.Bitmap(), captured), "");
+    EXPECT_EQ(picture_difference(form().Image17->Picture.Bitmap(), captured), "");
 
     TBitmap expected = desktop.screen;
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 48; ++x)
         if (captured.Pixel(x, y) != clBlack) expected.SetPixel(400 + x, 300 + y, captured.Pixel(x, y));
-    EXPECT_EQ(differences(decoded(kOriginalFile), expected), "");
+    EXPECT_EQ(picture_difference(decoded(kOriginalFile), expected), "");
   }
   // The arrow's outline was left out and its inside drawn.
   desktop.cursor = outlined_arrow();

@@ -1,3 +1,5 @@
+// The live preview: the block under the scaled pointer, its colour statistics, the arrow in the
+// complement of the background, points off the screen, switching it on and off.
 #include "capture/CaptureFixture.h"
 #include "capture/ComplementaryPreview.h"
 

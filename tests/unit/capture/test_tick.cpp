@@ -1,7 +1,10 @@
+// The timer tick: the clock and date labels, the lamps, the swatch, and [Alt] starting a capture
+// or telling why not.
 #include <filesystem>
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
+#include "support/Boxes.h"
 
 namespace {
 
@@ -210,9 +213,10 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
     EXPECT_EQ(file_exists("captured_screen_with_alternate_cursor.bmp"), each.outcome == Outcome::AlternateCapture);
     ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
     if (message) {
-      EXPECT_EQ(desktop.boxes[0].request.kind, BoxKind::Plain);
-      EXPECT_EQ(desktop.boxes[0].request.text,
-                each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage : kChooseCursorMessage);
+      EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                               plain_box(each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage
+                                                                                    : kChooseCursorMessage)),
+                "");
     }
     EXPECT_EQ(original_capture_busy, each.original_busy);
     EXPECT_EQ(alternate_capture_busy, each.alternate_busy);
@@ -275,8 +279,10 @@ TEST_F(Tick, AltCountsOnlyWhenHeldAlone) {
     EXPECT_EQ(desktop.screen_grabs.size(), captured ? 1u : 0u);
     ASSERT_EQ(desktop.boxes.size(), message ? 1u : 0u);
     if (message) {
-      EXPECT_EQ(desktop.boxes[0].request.text,
-                each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage : kChooseCursorMessage);
+      EXPECT_EQ(box_difference(desktop.boxes[0].request,
+                               plain_box(each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage
+                                                                                    : kChooseCursorMessage)),
+                "");
     }
     // One claim, made while [Alt] was down, before the screen was taken or the box shown.
     ASSERT_EQ(desktop.alt_claims.size(), captured || message ? 1u : 0u);
@@ -320,7 +326,7 @@ TEST_F(Tick, AltHeldWhileTheTickMessageIsOpenShowsItOnceAndTheTicksGoOn) {
     desktop.set_alt(false);
 
     ASSERT_EQ(desktop.boxes.size(), 1u);
-    EXPECT_EQ(desktop.boxes[0].request.text, each.message);
+    EXPECT_EQ(box_difference(desktop.boxes[0].request, plain_box(each.message)), "");
     EXPECT_EQ(ticks_while_open, 5);
     EXPECT_TRUE(desktop.screen_grabs.empty());
 
@@ -341,7 +347,7 @@ TEST_F(Tick, AltWhileTheColourDialogIsOpenAsksToCloseItInsteadOfCapturing) {
   click(*form().Button3);
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, kDialogOpenMessage);
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, plain_box(kDialogOpenMessage)), "");
   EXPECT_TRUE(desktop.screen_grabs.empty());
 }
 

@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "capture/CaptureFixture.h"
-#include "ui/Pictures.h"
 
 namespace {
 
@@ -40,17 +39,6 @@ class FirstStart : public CaptureTest {
     start_on_patterned_screen();  // in a fresh working folder: no colour files
   }
 
-  // The screen with the owl at the pointer (400, 300) and its arrow in `arrow`.
-  TBitmap screen_with_memo(TColor arrow) const {
-    TBitmap expected = desktop.screen;
-    TBitmap memo = pictures::memo_picture();
-    memo.Transparent = true;
-    expected.Canvas().Draw(400, 300, memo);
-    for (const MaskPixel& pixel : cursor_mask(MaskId::MemoArrow).pixels)
-      expected.SetPixel(400 + pixel.x, 300 + pixel.y, arrow);
-    return expected;
-  }
-
   void expect_no_color_file() {
     for (const char* name : kColorFiles) EXPECT_FALSE(file_exists(name)) << name;
   }
@@ -62,7 +50,7 @@ TEST_F(FirstStart, EveryArrowShowsAtThePointer) {
     choose_alternate(choice.radio);
     capture_with_alt();
 
-    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(choice.mask, 400, 300, choice.at_first_start)),
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(choice.mask, 400, 300, choice.at_first_start)),
               "");
     EXPECT_EQ(desktop.boxes.size(), 0u) << last_box_text();
   }
@@ -74,7 +62,7 @@ TEST_F(FirstStart, MemoOwlShowsWithItsArrow) {
   choose_alternate(&TForm1::RadioButton20);
   capture_with_alt();
 
-  EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_memo(kNearBlack)), "");
+  EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(kNearBlack)), "");
   EXPECT_FALSE(form().Image16->Visible());
   expect_no_color_file();
 }
@@ -104,11 +92,11 @@ TEST_F(FirstStart, DialogOpensWithBlackAndTheFirstConfirmedColourReplacesBoth) {
           std::tuple{&TForm1::RadioButton11, MaskId::Outline20, step.outline}}) {
       choose_alternate(radio);
       capture_with_alt();
-      EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_mask(mask, 400, 300, color)), "");
+      EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(mask, 400, 300, color)), "");
     }
     choose_alternate(&TForm1::RadioButton20);
     capture_with_alt();
-    EXPECT_EQ(differences(decoded(kAlternateFile), screen_with_memo(step.outline)), "");
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_memo(step.outline)), "");
     for (const char* name : kColorFiles) EXPECT_EQ(file_exists(name), step.files_written) << name;
   }
 }

@@ -1,3 +1,4 @@
+// The cursor masks: their sizes, rows and columns, and painting exactly their pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>

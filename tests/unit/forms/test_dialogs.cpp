@@ -1,15 +1,18 @@
+// The message boxes and question boxes of the forms layer: titles, buttons, answers and the
+// display of exceptions.
 #include <gtest/gtest.h>
 
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
 #include "platform/sim/SimDesktop.h"
+#include "support/Boxes.h"
 
 namespace {
 
 class Dialogs : public ::testing::Test {
  protected:
   Dialogs() : application(desktop) {
-    application.Title = "Velmorix.exe";
+    application.Title = kApplicationTitle;
     desktop.on_unexpected = [](const std::string& what) { ADD_FAILURE() << what; };
   }
   const MessageBoxRequest& last() const { return desktop.boxes.back().request; }
@@ -20,10 +23,7 @@ class Dialogs : public ::testing::Test {
 TEST_F(Dialogs, ShowMessageHasTheApplicationTitleAndOneOkButton) {
   desktop.answer_box("OK");
   ShowMessage("text");
-  EXPECT_EQ(last().kind, BoxKind::Plain);
-  EXPECT_EQ(last().title, "Velmorix.exe");
-  EXPECT_EQ(last().text, "text");
-  EXPECT_EQ(last().buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(box_difference(last(), plain_box("text")), "");
 }
 
 struct KindCase {
@@ -77,11 +77,8 @@ TEST_F(Dialogs, ExceptionDisplayAddsAFullStopOnlyWhenMissing) {
   application.ShowException(Exception("'x' は整数ではありません"));
   application.ShowException(Exception("Done."));
   ASSERT_EQ(desktop.boxes.size(), 2u);
-  EXPECT_EQ(desktop.boxes[0].request.text, "'x' は整数ではありません.");
-  EXPECT_EQ(desktop.boxes[1].request.text, "Done.");
-  EXPECT_EQ(desktop.boxes[0].request.kind, BoxKind::Error);
-  EXPECT_EQ(desktop.boxes[0].request.title, "Velmorix.exe");
-  EXPECT_EQ(desktop.boxes[0].request.buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(box_difference(desktop.boxes[0].request, error_box("'x' は整数ではありません.")), "");
+  EXPECT_EQ(box_difference(desktop.boxes[1].request, error_box("Done.")), "");
 }
 
 TEST_F(Dialogs, DispatchShowsAnEscapedExceptionButNotTheSilentOne) {

@@ -1,3 +1,4 @@
+// Radio buttons of one group: one checked at a time, the handler run only on a new check.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// The forms timer: it stops ticking once destroyed.
 #include <gtest/gtest.h>
 
 #include "forms/Application.h"

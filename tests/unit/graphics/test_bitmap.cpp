@@ -1,3 +1,5 @@
+// Bitmaps and the canvas: pixels, resizing, drawing with a transparent key colour or an icon's
+// alpha, clipping at every edge.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The BMP encoder and its files: what an independent decoder reads back, the header, failed
+// blocks and writes, and what is planted under the temporary name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,16 +11,9 @@
 #include "graphics/BmpWriter.h"
 #include "support/BmpDecode.h"
 #include "support/Fixture.h"
+#include "support/TestPictures.h"
 
 namespace {
-
-// A picture in which every pixel differs, so a swapped channel, row or column shows.
-TBitmap pattern(int width, int height) {
-  TBitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, RGB(x * 37 + 1, y * 53 + 2, (x ^ y) * 11 + 3));
-  return bitmap;
-}
 
 struct BmpCase {
   int width, height, depth;
@@ -29,7 +24,7 @@ class BmpRoundTrip : public VelmorixTest, public ::testing::WithParamInterface<B
 TEST_P(BmpRoundTrip, AnIndependentDecoderReadsTheSamePixels) {
   if (!bmp_decoder_available()) GTEST_SKIP() << "built without the image decoder";
   const BmpCase& c = GetParam();
-  TBitmap original = pattern(c.width, c.height);
+  TBitmap original = test_pattern(c.width, c.height);
   original.BitsPerPixel = c.depth;
   ASSERT_TRUE(save_bmp_file(original, "round.bmp"));
   const std::optional<TBitmap> decoded = decode_bmp_file("round.bmp");
@@ -68,7 +63,7 @@ TEST(BmpHeader, IsAnUncompressedBottomUpInfoHeaderFile) {
 // A screen's file is handed on in a few blocks; once one could not be written, no more follow
 // and the encoding fails, so that no file with a hole in it is saved.
 TEST(BmpBlocks, AFailedBlockEndsTheEncoding) {
-  const TBitmap screen = pattern(1300, 1000);  // more than one block
+  const TBitmap screen = test_pattern(1300, 1000);  // more than one block
   int blocks = 0;
   const auto write_block = [&blocks](const void*, std::size_t) {
     ++blocks;
@@ -81,11 +76,11 @@ TEST(BmpBlocks, AFailedBlockEndsTheEncoding) {
 using BmpFile = VelmorixTest;
 
 TEST_F(BmpFile, AFailedWriteKeepsTheGoodFileAndLeavesNoTemporary) {
-  TBitmap good = pattern(4, 4);
+  TBitmap good = test_pattern(4, 4);
   ASSERT_TRUE(save_bmp_file(good, "shot.bmp"));
   const std::optional<std::string> before = read_file("shot.bmp");
   std::filesystem::create_directory("shot.bmp.part");  // the temporary name cannot be created
-  EXPECT_FALSE(save_bmp_file(pattern(8, 8), "shot.bmp"));
+  EXPECT_FALSE(save_bmp_file(test_pattern(8, 8), "shot.bmp"));
   EXPECT_EQ(read_file("shot.bmp"), before);
 }
 
@@ -102,7 +97,7 @@ TEST_F(BmpFile, WhatIsPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
       {"FIFO", [] { ASSERT_EQ(mkfifo("shot.bmp.part", 0600), 0); }},
       {"leftover file", [] { write_file("shot.bmp.part", "half a picture"); }},
   };
-  const TBitmap picture = pattern(6, 5);
+  const TBitmap picture = test_pattern(6, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file("victim.txt", "keep me");
@@ -119,8 +114,8 @@ TEST_F(BmpFile, WhatIsPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
 }
 
 TEST_F(BmpFile, OverwritesAnExistingFile) {
-  ASSERT_TRUE(save_bmp_file(pattern(4, 4), "shot.bmp"));
-  ASSERT_TRUE(save_bmp_file(pattern(2, 2), "shot.bmp"));
+  ASSERT_TRUE(save_bmp_file(test_pattern(4, 4), "shot.bmp"));
+  ASSERT_TRUE(save_bmp_file(test_pattern(2, 2), "shot.bmp"));
   EXPECT_EQ(read_file("shot.bmp")->size(), 14u + 40u + 2u * 2u * 4u);
   EXPECT_FALSE(file_exists("shot.bmp.part"));
 }

@@ -1,3 +1,4 @@
+// The main window's layout: its ninety controls, their properties and pictures, the tab order.
 #include "support/Fixture.h"
 
 #include <set>

@@ -1,0 +1,356 @@
+// GNOME's custom shortcut for `velmorix --capture`: the pure decisions (keys, commands, paths,
+// the offer), then the GSettings part on the real GNOME schemas with a memory backend of each
+// test's own, and the remembered "No" in a config folder of the test's own.
+#include <gtest/gtest.h>
+
+// GIO before Qt (its keyword macros clash with GIO's headers).
+#include <gio/gio.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/qt/portal/UserConfigFile.h"
+#include "platform/qt/trigger/GnomeCaptureShortcut.h"
+#include "platform/qt/trigger/GnomeShortcutSettings.h"
+
+namespace {
+
+using namespace gnome_shortcut;
+
+constexpr char kProgram[] = "/usr/bin/velmorix";
+const std::string kFolder = kCustomFolder;
+
+TEST(GnomeShortcutKeys, AcceleratorsCompareAsGnomeDoes) {
+  struct Case {
+    const char* binding;
+    std::optional<Accelerator> parsed;
+  };
+  const Case cases[] = {
+      {"<Super><Alt>c", Accelerator{Accelerator::Super | Accelerator::Alt, "c"}},
+      {"<Alt><Super>C", Accelerator{Accelerator::Super | Accelerator::Alt, "c"}},
+      {"<Primary><Alt>F1", Accelerator{Accelerator::Control | Accelerator::Alt, "f1"}},
+      {"<Ctrl><Shift>x", Accelerator{Accelerator::Control | Accelerator::Shift, "x"}},
+      {"<Control><Mod1>Delete", Accelerator{Accelerator::Control | Accelerator::Alt, "delete"}},
+      {"Print", Accelerator{0, "print"}},
+      {"", std::nullopt},
+      {"disabled", std::nullopt},
+      {"<Super>", std::nullopt},
+      {"<Nonsense>a", std::nullopt},
+      {"<Super", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_accelerator(c.binding), c.parsed) << c.binding;
+}
+
+TEST(GnomeShortcutKeys, FirstCandidateNoShortcutUses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> taken;
+    const char* chosen;  // null: none free
+  };
+  std::vector<std::string> all_taken;
+  for (const CandidateKey& key : kCandidateKeys) all_taken.emplace_back(key.binding);
+  const Case cases[] = {
+      {"nothing taken", {}, kCandidateKeys[0].binding},
+      {"others taken", {"<Super>l", "", "disabled", "<Super><Alt>v"}, kCandidateKeys[0].binding},
+      {"first taken, spelt otherwise", {"<Alt><Super>C"}, kCandidateKeys[1].binding},
+      {"first two taken", {"<Mod1><Super>c", "<Shift><Super>c"}, kCandidateKeys[2].binding},
+      {"same key, fewer modifiers", {"<Super>c", "<Alt>c"}, kCandidateKeys[0].binding},
+      {"every one taken", all_taken, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CandidateKey> key = first_free_key(c.taken);
+    if (!c.chosen) {
+      EXPECT_FALSE(key) << c.name;
+    } else {
+      ASSERT_TRUE(key) << c.name;
+      EXPECT_STREQ(key->binding, c.chosen) << c.name;
+    }
+  }
+}
+
+TEST(GnomeShortcutCommand, QuotedOnlyWhenNeededAndSplitBack) {
+  struct Case {
+    const char* program;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"/usr/bin/velmorix", "/usr/bin/velmorix --capture"},
+      {"/home/u/My Apps/velmorix", "'/home/u/My Apps/velmorix' --capture"},
+      {"/home/u/it's/velmorix", "'/home/u/it'\\''s/velmorix' --capture"},
+      {"/tmp/$HOME;rm/velmorix", "'/tmp/$HOME;rm/velmorix' --capture"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(capture_command(c.program), c.command) << c.program;
+    const std::optional<std::vector<std::string>> words = split_command(capture_command(c.program));
+    ASSERT_TRUE(words) << c.program;
+    EXPECT_EQ(*words, (std::vector<std::string>{c.program, "--capture"})) << c.program;
+    EXPECT_TRUE(runs_capture(capture_command(c.program), c.program)) << c.program;
+  }
+}
+
+TEST(GnomeShortcutCommand, WhichCommandsRunOurCapture) {
+  struct Case {
+    const char* command;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"/usr/bin/velmorix --capture", true},
+      {"  velmorix   --capture ", true},
+      {"/opt/velmorix/bin/velmorix --capture", true},
+      {"\"/usr/bin/velmorix\" \"--capture\"", true},
+      {"/usr/bin/velmorix", false},
+      {"/usr/bin/velmorix --capture --other", false},
+      {"/usr/bin/notvelmorix --capture", false},
+      {"sh -c 'velmorix --capture'", false},
+      {"gnome-screenshot", false},
+      {"'/usr/bin/velmorix --capture", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runs_capture(c.command, kProgram), c.ours) << c.command;
+}
+
+TEST(GnomeShortcutPath, FirstFreeCustomNumber) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {{}, kFolder + "custom0/"},
+      {{kFolder + "custom0/", kFolder + "custom2/"}, kFolder + "custom1/"},
+      {{kFolder + "custom1/", "/my/own/path/"}, kFolder + "custom0/"},
+      {{kFolder + "custom0/", kFolder + "custom1/"}, kFolder + "custom2/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(new_custom_path(c.paths), c.chosen) << c.chosen;
+}
+
+TEST(GnomeShortcutOffer, WhatIsOffered) {
+  const CustomShortcut users{kFolder + "custom0/", "Terminal", "kgx", "<Super><Alt>c"};
+  const CustomShortcut ours{kFolder + "custom3/", "撮影", "velmorix --capture", "F9"};
+  struct Case {
+    const char* name;
+    Settings settings;
+    Offer::Kind kind;
+    std::string path;     // of the new or the existing shortcut
+    std::string binding;  // of the new shortcut
+  };
+  const Case cases[] = {
+      {"no GNOME settings", {false, {}, {}}, Offer::Kind::NoGnomeSettings, "", ""},
+      {"nothing yet", {true, {"<Super>l"}, {}}, Offer::Kind::Offer, kFolder + "custom0/", "<Super><Alt>c"},
+      {"beside the user's",
+       {true, {users.binding}, {users}},
+       Offer::Kind::Offer,
+       kFolder + "custom1/",
+       "<Super><Shift>c"},
+      {"ours already there",
+       {true, {users.binding, ours.binding}, {users, ours}},
+       Offer::Kind::AlreadyBound,
+       ours.path,
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Offer offer = plan_offer(c.settings, kProgram);
+    EXPECT_EQ(offer.kind, c.kind) << c.name;
+    EXPECT_EQ(offer.shortcut.path, c.path) << c.name;
+    if (c.kind != Offer::Kind::Offer) continue;
+    EXPECT_EQ(offer.shortcut.binding, c.binding) << c.name;
+    EXPECT_EQ(offer.shortcut.command, "/usr/bin/velmorix --capture") << c.name;
+    EXPECT_EQ(offer.shortcut.name, kShortcutName) << c.name;
+    EXPECT_NE(offer_text(offer.key_label).find("「" + offer.key_label + "」"), std::string::npos) << c.name;
+  }
+  Settings full{true, {}, {}};
+  for (const CandidateKey& key : kCandidateKeys) full.taken.emplace_back(key.binding);
+  EXPECT_EQ(plan_offer(full, kProgram).kind, Offer::Kind::NoFreeKey);
+}
+
+TEST(GnomeShortcutOffer, OnlyInGnome) {
+  struct Case {
+    const char* current_desktop;
+    bool gnome;
+  };
+  const Case cases[] = {
+      {"GNOME", true}, {"ubuntu:GNOME", true}, {"gnome", true},           {"GNOME-Classic:GNOME", true}, {"KDE", false},
+      {"", false},     {"X-Cinnamon", false},  {"GNOME-Flashback", false}};
+  for (const Case& c : cases) EXPECT_EQ(is_gnome_desktop(c.current_desktop), c.gnome) << c.current_desktop;
+}
+
+TEST(GnomeShortcutOffer, OnlyTheNameOwnerAsksInGnomeUntilNo) {
+  struct Case {
+    bool owns_bus_name;
+    const char* current_desktop;
+    bool declined;
+    bool wanted;
+  };
+  const Case cases[] = {{true, "ubuntu:GNOME", false, true},
+                        {false, "ubuntu:GNOME", false, false},
+                        {true, "KDE", false, false},
+                        {true, "GNOME", true, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(offer_wanted(c.owns_bus_name, c.current_desktop, c.declined), c.wanted)
+        << c.owns_bus_name << " " << c.current_desktop << " " << c.declined;
+}
+
+// ---- GSettings, on the GNOME schemas installed (the test set installs them) ----
+
+class GnomeShortcutSettings : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_settings_schema_source_get_default());
+    backend_ = g_memory_settings_backend_new();
+  }
+  void TearDown() override { g_object_unref(backend_); }
+
+  GSettings* open(const char* schema, const char* path = nullptr) {
+    GSettingsSchema* found = g_settings_schema_source_lookup(g_settings_schema_source_get_default(), schema, TRUE);
+    EXPECT_TRUE(found) << schema;
+    GSettings* settings = g_settings_new_full(found, backend_, path);
+    g_settings_schema_unref(found);
+    return settings;
+  }
+  // Writes a custom shortcut as GNOME's settings would, and lists it.
+  void users_shortcut(const CustomShortcut& shortcut) {
+    GSettings* entry = open(kCustomSchema, shortcut.path.c_str());
+    g_settings_set_string(entry, "name", shortcut.name.c_str());
+    g_settings_set_string(entry, "command", shortcut.command.c_str());
+    g_settings_set_string(entry, "binding", shortcut.binding.c_str());
+    g_object_unref(entry);
+    GSettings* media_keys = open(kMediaKeysSchema);
+    gchar** list = g_settings_get_strv(media_keys, kCustomListKey);
+    std::vector<const gchar*> paths(list, list + g_strv_length(list));
+    paths.push_back(shortcut.path.c_str());
+    paths.push_back(nullptr);
+    g_settings_set_strv(media_keys, kCustomListKey, paths.data());
+    g_strfreev(list);
+    g_object_unref(media_keys);
+  }
+  std::vector<std::string> listed() {
+    GSettings* media_keys = open(kMediaKeysSchema);
+    gchar** list = g_settings_get_strv(media_keys, kCustomListKey);
+    std::vector<std::string> paths(list, list + g_strv_length(list));
+    g_strfreev(list);
+    g_object_unref(media_keys);
+    return paths;
+  }
+
+  GSettingsBackend* backend_ = nullptr;
+};
+
+TEST_F(GnomeShortcutSettings, ReadsGnomesOwnDefaults) {
+  const Settings settings = read_settings(backend_);
+  ASSERT_TRUE(settings.available);
+  EXPECT_TRUE(settings.custom.empty());
+  // One default of each schema the test set installs: the window manager's, the shell's,
+  // mutter's, mutter's Wayland one and the media keys'.
+  for (const char* binding : {"<Super>Tab", "<Super>s", "<Super>Left", "<Primary><Alt>F1", "<Super>l"})
+    EXPECT_NE(std::find(settings.taken.begin(), settings.taken.end(), binding), settings.taken.end()) << binding;
+  const Offer offer = plan_offer(settings, kProgram);
+  EXPECT_EQ(offer.kind, Offer::Kind::Offer);
+  EXPECT_EQ(offer.shortcut.binding, kCandidateKeys[0].binding);
+}
+
+TEST_F(GnomeShortcutSettings, KeysTheUserGaveGnomeAreNotOffered) {
+  GSettings* wm = open("org.gnome.desktop.wm.keybindings");
+  const gchar* close[] = {"<Alt><Super>c", nullptr};
+  ASSERT_TRUE(g_settings_set_strv(wm, "close", close));
+  g_object_unref(wm);
+  users_shortcut({kFolder + "custom0/", "Terminal", "kgx", "<Shift><Super>c"});
+  const Offer offer = plan_offer(read_settings(backend_), kProgram);
+  EXPECT_EQ(offer.kind, Offer::Kind::Offer);
+  EXPECT_EQ(offer.shortcut.binding, kCandidateKeys[2].binding);
+  EXPECT_EQ(offer.shortcut.path, kFolder + "custom1/");
+}
+
+TEST_F(GnomeShortcutSettings, AddedBesideTheUsersWhichStayAsTheyWere) {
+  const CustomShortcut users{kFolder + "custom0/", "Terminal", "kgx", "<Super>t"};
+  users_shortcut(users);
+  const Offer offer = plan_offer(read_settings(backend_), kProgram);
+  ASSERT_EQ(offer.kind, Offer::Kind::Offer);
+  ASSERT_TRUE(add_custom_shortcut(offer.shortcut, backend_));
+  const Settings after = read_settings(backend_);
+  ASSERT_EQ(after.custom.size(), 2u);
+  EXPECT_EQ(after.custom[0].path, users.path);
+  EXPECT_EQ(after.custom[0].name, users.name);
+  EXPECT_EQ(after.custom[0].command, users.command);
+  EXPECT_EQ(after.custom[0].binding, users.binding);
+  EXPECT_EQ(after.custom[1].path, offer.shortcut.path);
+  EXPECT_EQ(after.custom[1].command, offer.shortcut.command);
+  EXPECT_EQ(after.custom[1].binding, offer.shortcut.binding);
+  // Once there, nothing more is offered.
+  EXPECT_EQ(plan_offer(after, kProgram).kind, Offer::Kind::AlreadyBound);
+}
+
+TEST_F(GnomeShortcutSettings, NeverWritesOverAListedShortcut) {
+  const CustomShortcut users{kFolder + "custom0/", "Terminal", "kgx", "<Super>t"};
+  users_shortcut(users);
+  EXPECT_FALSE(add_custom_shortcut({users.path, kShortcutName, capture_command(kProgram), "<Super><Alt>c"}, backend_));
+  const Settings after = read_settings(backend_);
+  ASSERT_EQ(after.custom.size(), 1u);
+  EXPECT_EQ(after.custom[0].command, users.command);
+  EXPECT_EQ(after.custom[0].binding, users.binding);
+  EXPECT_EQ(listed(), std::vector<std::string>{users.path});
+}
+
+// ---- The remembered "No" ----
+
+class ConfigFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old) old_ = old;
+    setenv("XDG_CONFIG_HOME", home_.path().toUtf8().constData(), 1);
+  }
+  void TearDown() override {
+    if (old_)
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  std::string folder() const { return home_.path().toStdString() + "/velmorix"; }
+
+  QTemporaryDir home_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(ConfigFolder, NoIsRememberedInAFileOfTheUsersOnly) {
+  EXPECT_FALSE(offer_declined());
+  ASSERT_TRUE(remember_offer_declined());
+  EXPECT_TRUE(offer_declined());
+  struct stat status {};
+  ASSERT_EQ(::stat((folder() + "/gnome-shortcut-declined").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(folder().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST_F(ConfigFolder, ALinkUnderTheNameIsNeitherReadNorWrittenThrough) {
+  const std::string elsewhere = home_.path().toStdString() + "/elsewhere";
+  std::ofstream(elsewhere) << "someone else's";
+  ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (folder() + "/gnome-shortcut-declined").c_str()), 0);
+  EXPECT_FALSE(offer_declined());
+  ASSERT_TRUE(remember_offer_declined());
+  EXPECT_TRUE(offer_declined());
+  std::stringstream kept;
+  kept << std::ifstream(elsewhere).rdbuf();
+  EXPECT_EQ(kept.str(), "someone else's");
+  // The link was replaced by a file, and no temporary file is left beside it.
+  EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("gnome-shortcut-declined")});
+  struct stat status {};
+  ASSERT_EQ(::lstat((folder() + "/gnome-shortcut-declined").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
+}  // namespace
