@@ -303,6 +303,21 @@ WindowInfo X11Windows::with_frame(const WindowInfo& window) {
   return outer;
 }
 
+std::optional<unsigned long> X11Windows::opacity(unsigned long window) {
+  if (!display_ || !window) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      data && format == 32 && count == 1)
+    value = *reinterpret_cast<const unsigned long*>(data) & 0xFFFFFFFFul;
+  XFree(data);
+  return value;
+}
+
 std::vector<std::string> X11Windows::net_wm_state(unsigned long window) {
   std::vector<std::string> names;
   if (!display_) return names;

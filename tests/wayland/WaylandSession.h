@@ -110,6 +110,8 @@ class X11Windows {
   // The window with its frame: its client area grown by the window manager's _NET_FRAME_EXTENTS
   // (unchanged without them).
   WindowInfo with_frame(const WindowInfo& window);
+  // The window's _NET_WM_WINDOW_OPACITY (0 transparent .. 0xFFFFFFFF opaque); none when unset.
+  std::optional<unsigned long> opacity(unsigned long window);
   // The names of the window's _NET_WM_STATE atoms (a client window's, as the window manager
   // keeps them); none when it cannot be read.
   std::vector<std::string> net_wm_state(unsigned long window);

@@ -137,6 +137,11 @@ class VelmorixOnMutter : public ::testing::Test {
   }
 
   WindowInfo window() { return x11_->find(kTitle); }
+  // Shown: mapped and not made fully transparent (how the program hides it for a capture here).
+  bool window_shown() {
+    const WindowInfo found = window();
+    return found.viewable && x11_->opacity(found.id).value_or(0xFFFFFFFFul) != 0;
+  }
   // mutter frames X11 windows (a title bar): the window's place is its frame's.
   WindowInfo framed_window() { return x11_->with_frame(window()); }
 
@@ -206,7 +211,7 @@ TEST_F(VelmorixOnMutter, CaptureCommandWhileANativeWindowHasTheFocusCapturesTheW
 
   std::string output, errors;
   EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
-  ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / kAlternateComposite) && window().viewable; }, 30s))
+  ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / kAlternateComposite) && window_shown(); }, 30s))
       << kAlternateComposite << " did not appear; the program said:\n" << program_->log();
 
   const QImage raw = load(kRaw);
