@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux program in a headless GNOME Wayland session (mutter --headless with a virtual
-# monitor, pipewire and wireplumber: platform/qt/mutter/tools/run-in-mutter.sh): the capture
+# monitor, pipewire and wireplumber: tests/wayland/gnome/mutter-session.sh): the capture
 # pipeline without its fixed waits with mutter's source against mutter's screen cast to its first
 # frame in the same run, and the same benchmark on the session's XWayland server (the X11
 # source); then the CPU that the program and mutter use together while the program idles with its
@@ -91,5 +91,5 @@ INSIDE
 chmod 755 "$scratch/inside.sh"
 echo "mutter session $size, $(nproc) cores"
 # The pointer is moved once, so that mutter has a pointer and its screen cast a cursor.
-"$repo/platform/qt/mutter/tools/run-in-mutter.sh" --size "$size" \
+"$repo/tests/wayland/gnome/mutter-session.sh" --size "$size" \
   -- "$pointer" move 400 300 run "$scratch/inside.sh" "$program" "$bench"
