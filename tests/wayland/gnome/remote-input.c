@@ -66,6 +66,13 @@ static int notify(const char *method, GVariant *args)
     return 0;
 }
 
+static void stream_added(GDBusConnection *connection, const char *sender, const char *path, const char *interface,
+                         const char *signal, GVariant *parameters, gpointer data)
+{
+    (void)connection, (void)sender, (void)path, (void)interface, (void)signal, (void)parameters;
+    *(gboolean *)data = TRUE;
+}
+
 static int open_sessions(const char *monitor)
 {
     GVariant *reply = call(MUTTER_RD, "/org/gnome/Mutter/RemoteDesktop", MUTTER_RD, "CreateSession", NULL, "(o)");
@@ -101,11 +108,26 @@ static int open_sessions(const char *monitor)
     g_variant_get(reply, "(o)", &stream);
     g_variant_unref(reply);
 
-    /* Starts the linked screen cast as well. */
+    /* Starts the linked screen cast as well. mutter takes absolute motion on the stream only
+     * once the stream is up, which it tells with PipeWireStreamAdded. */
+    gboolean stream_up = FALSE;
+    guint subscription = g_dbus_connection_signal_subscribe(bus, MUTTER_SC, MUTTER_SC ".Stream", "PipeWireStreamAdded",
+                                                            stream, NULL, G_DBUS_SIGNAL_FLAGS_NONE, stream_added,
+                                                            &stream_up, NULL);
     reply = call(MUTTER_RD, remote_session, MUTTER_RD ".Session", "Start", NULL, "()");
     if (!reply)
         return 2;
     g_variant_unref(reply);
+    gint64 give_up = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!stream_up && g_get_monotonic_time() < give_up) {
+        if (!g_main_context_iteration(NULL, FALSE))
+            g_usleep(10000);
+    }
+    g_dbus_connection_signal_unsubscribe(bus, subscription);
+    if (!stream_up) {
+        fprintf(stderr, "remote-input: mutter did not start the screen cast within 10 s\n");
+        return 2;
+    }
     return 0;
 }
 

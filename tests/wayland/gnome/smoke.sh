@@ -61,12 +61,16 @@ mkfifo "$MUTTER_SESSION_DIR/input.in"
 "$remote_input" <"$MUTTER_SESSION_DIR/input.in" >"$MUTTER_SESSION_DIR/input.out" 2>&1 &
 exec {input}>"$MUTTER_SESSION_DIR/input.in"
 check "the window gets the keyboard focus once the input tool runs" saw '^focus in$'
+# mutter 43 hands a Wayland window the pointer's last spot late (README.md): the window sees it
+# on its way at once, the spot itself by the time later input (here another tool's) came.
 echo "move 321 234" >&$input
-check "the window sees the pointer at (321, 234)" saw '^pointer (enter|motion) 321 234$'
 echo "key 30 tap" >&$input
+check "the window sees the pointer come towards (321, 234)" \
+  saw '^pointer (enter|motion) (2[0-9][0-9]|3[01][0-9]|32[01]) (1[5-9][0-9]|2[0-2][0-9]|23[0-4])$'
 check "the A key reaches the focused window" saw '^key 30 up$'
-check "commands given as arguments run too (exit 0)" "$remote_input" move 400 300 ";" sync
-check "and reach the window" saw '^pointer (enter|motion) 400 300$'
+check "commands given as arguments run too (exit 0)" "$remote_input" move 400 300 ";" key 30 tap
+check "the window was handed the spot (321, 234)" saw '^pointer (enter|motion) 321 234$'
+check "and (400, 300) from the commands given as arguments" saw '^pointer (enter|motion) 400 300$'
 check "the window still has the focus (no focus out)" bash -c "! grep -q '^focus out$' '$out'"
 dbus-run-session -- "$remote_input" move 10 10 2>/dev/null
 status=$?
