@@ -14,6 +14,8 @@
 # the X server.
 # libwayland-dev: wayland-client and wayland-scanner, for the program's own connection to a
 # Wayland desktop's clipboard (data control), so that native applications paste its captures.
+# libpipewire-0.3-dev: on GNOME's Wayland session the screen and the pointer come as a PipeWire
+# stream of mutter's screen cast.
 # fonts-ipafont-gothic, fonts-ocr-b: the window's fonts (IPAPGothic for "ＭＳ Ｐゴシック", OCR B
 # for "OCRB").
 # xvfb, xdotool, imagemagick: the demo with no display: a private X server, the clicks and
@@ -46,11 +48,13 @@
 # the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
 # with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
 # runs KWin 6 (tests/wayland/plasma6).
+# The GNOME Wayland tests: mutter is the compositor, run headless with a virtual monitor; pipewire
+# and wireplumber carry its screen cast's streams to the program.
 set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev libpipewire-0.3-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool imagemagick
 )
@@ -63,6 +67,7 @@ test_packages=(
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
+  mutter pipewire wireplumber
 )
 
 case "${1:-}" in

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/qt/KWinSource.h"
+#include "platform/qt/MutterSource.h"
 #include "platform/qt/X11Source.h"
 
 namespace {
@@ -20,9 +21,11 @@ std::string environment(const char* name) {
 SessionKind session_kind(const SessionFacts& facts) {
   if (facts.forced == "x11") return SessionKind::X11;
   if (facts.forced == "kwin") return SessionKind::KWin;
+  if (facts.forced == "mutter") return SessionKind::Mutter;
   const bool wayland = facts.session_type == "wayland" || (facts.session_type.empty() && facts.wayland_display);
   if (!wayland) return SessionKind::X11;
-  return facts.kwin_on_bus ? SessionKind::KWin : SessionKind::OtherWayland;
+  if (facts.kwin_on_bus) return SessionKind::KWin;
+  return facts.mutter_on_bus ? SessionKind::Mutter : SessionKind::OtherWayland;
 }
 
 SessionFacts session_facts() {
@@ -34,22 +37,26 @@ SessionFacts session_facts() {
   if (facts.forced.empty() && wayland) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     facts.kwin_on_bus = bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
+    facts.mutter_on_bus =
+        bus.isConnected() && bus.interface()->isServiceRegistered(QLatin1String(MutterScreenCast::kService));
   }
   return facts;
 }
 
 std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_name, std::string& notice) {
   const SessionFacts facts = session_facts();
-  if (!facts.forced.empty() && facts.forced != "x11" && facts.forced != "kwin")
-    notice = "VELMORIX_SESSION=" + facts.forced + " is not known (x11 or kwin); the session decides.";
+  if (!facts.forced.empty() && facts.forced != "x11" && facts.forced != "kwin" && facts.forced != "mutter")
+    notice = "VELMORIX_SESSION=" + facts.forced + " is not known (x11, kwin or mutter); the session decides.";
   switch (session_kind(facts)) {
     case SessionKind::X11:
       break;
     case SessionKind::KWin:
       return std::make_unique<KWinSource>(x11, owns_name);
+    case SessionKind::Mutter:
+      return std::make_unique<MutterSource>();
     case SessionKind::OtherWayland:
       notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
-               "（Waylandで対応しているのはKDE Plasmaです）。";
+               "（Waylandで対応しているのはKDE PlasmaとGNOMEです）。";
       break;
   }
   return std::make_unique<X11Source>(x11);

@@ -1,6 +1,7 @@
 // Which source the screen, the pointer, the trigger and the clipboard come from, chosen once
-// at start-up from what the session offers: an X11 session's X server, or KDE Plasma's KWin in
-// a Wayland session. VELMORIX_SESSION=x11 or =kwin forces one (for tests and bug reports).
+// at start-up from what the session offers: an X11 session's X server, KDE Plasma's KWin in a
+// Wayland session, or GNOME's mutter in one. VELMORIX_SESSION=x11, =kwin or =mutter forces one
+// (for tests and bug reports).
 #pragma once
 
 #include <memory>
@@ -9,15 +10,17 @@
 #include "platform/qt/SessionSource.h"
 #include "platform/qt/X11Display.h"
 
-enum class SessionKind { X11, KWin, OtherWayland };
+enum class SessionKind { X11, KWin, Mutter, OtherWayland };
 
 // What the environment says: the forced source, else the session type, the Wayland display and
-// whether KWin answers on the session bus (asked only in a Wayland session).
+// whether KWin or mutter's screen cast answers on the session bus (asked only in a Wayland
+// session).
 struct SessionFacts {
   std::string forced;        // VELMORIX_SESSION
   std::string session_type;  // XDG_SESSION_TYPE
   bool wayland_display = false;
   bool kwin_on_bus = false;
+  bool mutter_on_bus = false;
 };
 SessionKind session_kind(const SessionFacts& facts);
 SessionFacts session_facts();

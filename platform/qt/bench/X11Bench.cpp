@@ -1,5 +1,6 @@
 // velmorix_x11_bench: how long the program's own work takes on a real X server, or in a KDE
-// Plasma Wayland session (its source chosen as the program chooses it: bench/kwin_pipeline.sh).
+// Plasma or GNOME Wayland session (its source chosen as the program chooses it:
+// bench/kwin_pipeline.sh, bench/mutter_pipeline.sh).
 //
 // It runs the real program on the desktop with two changes: the fixed waits of the
 // capture are skipped (they are the same on every machine), and [Alt] is pressed by the
@@ -10,7 +11,8 @@
 //    the two files by the program's BMP writer against the same bytes in one write each;
 //    drawing the window after a capture;
 //  - `scrot -o -p` writing a BMP of the same screen, as a yardstick, in the same run; on KWin,
-//    ScreenShot2's own time for the workspace, and the program's work on top of the grab;
+//    ScreenShot2's own time for the workspace, on GNOME mutter's screen cast to its first frame,
+//    and the program's work on top of the grab;
 //  - the resident memory after 20 and after 200 captures.
 // With --first-capture it makes one capture in this fresh process and prints its time only.
 //
@@ -42,6 +44,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/SessionChoice.h"
 #include "platform/qt/kwin/KWinScreenShot.h"
+#include "platform/qt/mutter/MutterScreen.h"
 #include "platform/qt/QtWindow.h"
 
 namespace {
@@ -217,7 +220,7 @@ void measure_first_capture(BenchDesktop& desktop) {
     std::printf("  %-46s %8.3f ms\n", step.what, desktop.milliseconds_between(step.from, step.to));
 }
 
-void run_benchmarks(BenchDesktop& desktop, int rounds, bool kwin) {
+void run_benchmarks(BenchDesktop& desktop, int rounds, SessionKind kind) {
   QWidget* window = desktop.window()->widget();
 
   comp15_enabled = 0;
@@ -251,7 +254,13 @@ void run_benchmarks(BenchDesktop& desktop, int rounds, bool kwin) {
   report("steady-state capture without its waits", alternate);
   report("scrot -o -p scrot.bmp", scrot);
   std::printf("steady-state capture / scrot: %.2f (medians)\n", alternate.median / scrot.median);
-  if (kwin) {
+  if (kind == SessionKind::Mutter) {
+    // mutter's own time for the screen: a screen cast of every monitor to its first frames.
+    MutterScreen mutter;
+    TBitmap screen;
+    report("mutter ScreenCast to the first frame alone", measure(rounds, [&] { mutter.grab(screen); }));
+  }
+  if (kind == SessionKind::KWin) {
     // KWin's own time for the screen, asked as the capture asks it.
     KWinScreenShot screenshot;
     TBitmap screen;
@@ -320,19 +329,21 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   X11Display x11;
-  // The session's source, as the program chooses it: the X server's, or KWin's on KDE Plasma
-  // Wayland (bench/kwin_pipeline.sh runs it there).
+  // The session's source, as the program chooses it: the X server's, KWin's on KDE Plasma
+  // Wayland or mutter's on GNOME (bench/kwin_pipeline.sh, bench/mutter_pipeline.sh run it there).
   std::string notice;
   std::unique_ptr<SessionSource> source = choose_session_source(x11, false, notice);
-  const bool kwin = session_kind(session_facts()) == SessionKind::KWin;
-  std::printf("session: %s\n", kwin ? "KWin (Wayland)" : "X11");
+  const SessionKind kind = session_kind(session_facts());
+  std::printf("session: %s\n", kind == SessionKind::KWin     ? "KWin (Wayland)"
+                                : kind == SessionKind::Mutter ? "mutter (GNOME Wayland)"
+                                                              : "X11");
   BenchDesktop desktop(x11, std::move(source));
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
     if (first_only)
       measure_first_capture(desktop);
     else
-      run_benchmarks(desktop, rounds, kwin);
+      run_benchmarks(desktop, rounds, kind);
     Application->Terminate();
   });
   return Project1(desktop);

@@ -1,0 +1,62 @@
+#include "platform/qt/MutterSource.h"
+
+#include <algorithm>
+
+namespace {
+
+// Ticks after a grab during which the grab's pointer stands: the tick that runs inside the
+// capture, after the grab, must draw the arrow where the grabbed frame shows the pointer.
+constexpr int kTicksHoldingGrabbedPointer = 1;
+
+}  // namespace
+
+MutterSource::MutterSource(QDBusConnection bus) : screen_(bus), watch_(bus) {
+  // Said once at the start: without mutter's screen cast, no capture can work until the user
+  // changes something (another desktop session, or the portals wired in).
+  MutterScreenCast probe(bus);
+  const std::optional<int> version = probe.version();
+  if (!version)
+    notice_ = probe.failure();
+  else if (*version < MutterScreenCast::kFirstVersionWithCursorModes)
+    notice_ = "この mutter の画面取り込みインターフェースは古すぎます（バージョン " + std::to_string(*version) +
+              "）。GNOME 43 以降で使って下さい。";
+}
+
+void MutterSource::new_tick() {
+  if (grabbed_pointer_ && ++ticks_since_grab_ > kTicksHoldingGrabbedPointer) grabbed_pointer_.reset();
+  watch_.want();
+}
+
+TPoint MutterSource::pointer() {
+  if (grabbed_pointer_) return *grabbed_pointer_;
+  // A pointer that is hidden (or not yet reported) stays where it was last seen.
+  if (const std::optional<TPoint> seen = watch_.pointer()) last_pointer_ = *seen;
+  return last_pointer_;
+}
+
+TColor MutterSource::pixel(int x, int y) { return watch_.pixel(x, y); }
+
+void MutterSource::block(int x, int y, int width, int height, std::vector<TColor>& colors) {
+  colors.resize(std::size_t(std::max(0, width)) * std::size_t(std::max(0, height)));
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      colors[std::size_t(row) * std::size_t(width) + std::size_t(column)] = watch_.pixel(x + column, y + row);
+}
+
+ScreenGrab MutterSource::grab_screen(TBitmap& screen) {
+  grabbed_pointer_.reset();
+  grabbed_cursor_.reset();
+  const MutterScreen::Outcome outcome = screen_.grab(screen);
+  if (outcome == MutterScreen::Outcome::Grabbed) {
+    grabbed_pointer_ = screen_.pointer();
+    grabbed_cursor_ = screen_.cursor_picture();
+  } else if (outcome == MutterScreen::Outcome::Missing && fallback_.grab) {
+    const ScreenGrab grab = fallback_.grab(screen, grabbed_pointer_, grabbed_cursor_);
+    if (!grab.grabbed) return grab;
+  } else {
+    return {false, screen_.failure()};
+  }
+  ticks_since_grab_ = 0;
+  if (grabbed_pointer_) last_pointer_ = *grabbed_pointer_;
+  return {true, {}};
+}

@@ -1,0 +1,70 @@
+// MutterSource: the screen, the pointer and the clipboard of a GNOME Wayland session (mutter,
+// GNOME 43 to 50), where the program's window is an X11 window through XWayland and XWayland
+// sees neither other windows' pixels nor the pointer outside its windows.
+//
+//  - capabilities: no polled keys (GNOME tells no application about a lone [Alt]; the trigger
+//    is `velmorix --capture`, bound to a key in GNOME's settings); screen reads, from mutter;
+//  - the grab: mutter's ScreenCast, every monitor recorded with the cursor as metadata, one
+//    frame each through PipeWire, composed in physical pixels; when mutter's interface is
+//    missing or refuses, a fallback grab (the portals) where one is plugged in;
+//  - the pointer: the grabbed frames' pointer for the ticks of the capture; between captures,
+//    and the screen reads, from a screen cast kept open at one frame a second (MutterWatch);
+//  - the real cursor: the picture the grabbed frames described;
+//  - the clipboard: the X11 clipboard, which mutter offers at once to the focused native
+//    application (mutter has no data-control protocol).
+#pragma once
+
+#include <QDBusConnection>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/SessionSource.h"
+#include "platform/qt/mutter/MutterScreen.h"
+#include "platform/qt/mutter/MutterWatch.h"
+
+// Takes the whole screen another way (the ScreenCast or Screenshot portal): the screen into the
+// bitmap, and the pointer and the cursor's picture where that way tells them.
+struct FallbackGrab {
+  std::function<ScreenGrab(TBitmap& screen, std::optional<TPoint>& pointer, std::optional<TIcon>& cursor)> grab;
+};
+
+class MutterSource : public SessionSource {
+ public:
+  // Needs a QApplication.
+  explicit MutterSource(QDBusConnection bus = QDBusConnection::sessionBus());
+
+  // What grabs the screen when mutter's own interface is missing or refuses.
+  void set_fallback(FallbackGrab fallback) { fallback_ = std::move(fallback); }
+
+  DesktopCapabilities capabilities() const override { return {false, true}; }
+  void on_trigger(std::function<void()>) override {}
+  void new_tick() override;
+
+  TPoint pointer() override;
+  HeldKeys held_keys() override { return {}; }
+  TColor pixel(int x, int y) override;
+  void block(int x, int y, int width, int height, std::vector<TColor>& colors) override;
+  ScreenGrab grab_screen(TBitmap& screen) override;
+  std::optional<TIcon> cursor_picture() override { return grabbed_cursor_; }
+
+  void empty_clipboard() override { clipboard_.empty(); }
+  bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
+
+  std::string start_up_notice() const override { return notice_; }
+
+ private:
+  MutterScreen screen_;
+  MutterWatch watch_;
+  QtClipboard clipboard_;
+  FallbackGrab fallback_;
+  // The last grab's pointer, answered until the tick after the capture's own (nested) tick.
+  std::optional<TPoint> grabbed_pointer_;
+  int ticks_since_grab_ = 0;
+  std::optional<TIcon> grabbed_cursor_;
+  TPoint last_pointer_;
+  std::string notice_;
+};

@@ -1,0 +1,163 @@
+#include "platform/qt/mutter/MonitorLayout.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+std::vector<PlacedMonitor> place_monitors(const DisplayFacts& facts) {
+  std::vector<PlacedMonitor> placed;
+  for (const LogicalMonitorFacts& monitor : facts.monitors) {
+    const auto output = std::find_if(monitor.outputs.begin(), monitor.outputs.end(),
+                                     [](const auto& output) { return output.width > 0 && output.height > 0; });
+    if (output == monitor.outputs.end() || monitor.scale <= 0) continue;
+    // Rotated by 90 or 270 degrees, a mode's width runs down the screen.
+    const bool turned = monitor.transform % 2 == 1;
+    const int width = turned ? output->height : output->width;
+    const int height = turned ? output->width : output->height;
+    const double scale = facts.logical_layout ? monitor.scale : 1.0;
+    PlacedMonitor place;
+    place.connector = output->connector;
+    place.coordinate_scale = scale;
+    const int left = int(std::lround(monitor.x * scale)), top = int(std::lround(monitor.y * scale));
+    place.physical = {left, top, left + width, top + height};
+    place.logical = {monitor.x, monitor.y, monitor.x + int(std::lround(width / scale)),
+                     monitor.y + int(std::lround(height / scale))};
+    placed.push_back(place);
+  }
+  if (placed.empty()) return placed;
+  // mutter's layout may start anywhere; the picture starts at its top-left corner.
+  int left = INT_MAX, top = INT_MAX;
+  for (const PlacedMonitor& monitor : placed) {
+    left = std::min(left, monitor.physical.Left);
+    top = std::min(top, monitor.physical.Top);
+  }
+  for (PlacedMonitor& monitor : placed)
+    monitor.physical = {monitor.physical.Left - left, monitor.physical.Top - top, monitor.physical.Right - left,
+                        monitor.physical.Bottom - top};
+  return placed;
+}
+
+TPoint whole_size(const std::vector<PlacedMonitor>& monitors) {
+  TPoint size;
+  for (const PlacedMonitor& monitor : monitors) {
+    size.x = std::max(size.x, monitor.physical.Right);
+    size.y = std::max(size.y, monitor.physical.Bottom);
+  }
+  return size;
+}
+
+TPoint desktop_point(const PlacedMonitor& monitor, TPoint in_stream) {
+  return {monitor.logical.Left + int(std::floor(in_stream.x / monitor.coordinate_scale)),
+          monitor.logical.Top + int(std::floor(in_stream.y / monitor.coordinate_scale))};
+}
+
+namespace {
+
+const char* const kNoDisplayConfig =
+    "mutter からモニターの配置 (org.gnome.Mutter.DisplayConfig) を受け取れませんでした。"
+    "GNOME のセッションの中から起動して下さい。";
+
+// GetCurrentState's reply: (u serial, a((ssss)a(siiddada{sv})a{sv}) monitors,
+// a(iiduba(ssss)a{sv}) logical_monitors, a{sv} properties).
+struct Mode {
+  int width = 0, height = 0;
+  bool current = false;
+};
+
+struct Monitor {
+  std::string connector;
+  std::vector<Mode> modes;
+};
+
+void read_spec(const QDBusArgument& argument, QString& connector) {
+  QString vendor, product, serial;
+  argument.beginStructure();
+  argument >> connector >> vendor >> product >> serial;
+  argument.endStructure();
+}
+
+std::vector<Monitor> read_monitors(const QDBusArgument& argument) {
+  std::vector<Monitor> monitors;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    Monitor monitor;
+    argument.beginStructure();
+    QString connector;
+    read_spec(argument, connector);
+    monitor.connector = connector.toStdString();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+      QString id;
+      Mode mode;
+      double refresh = 0, preferred_scale = 0;
+      QList<double> scales;
+      QVariantMap properties;
+      argument.beginStructure();
+      argument >> id >> mode.width >> mode.height >> refresh >> preferred_scale >> scales >> properties;
+      argument.endStructure();
+      mode.current = properties.value(QStringLiteral("is-current")).toBool();
+      monitor.modes.push_back(mode);
+    }
+    argument.endArray();
+    QVariantMap properties;
+    argument >> properties;
+    argument.endStructure();
+    monitors.push_back(monitor);
+  }
+  argument.endArray();
+  return monitors;
+}
+
+}  // namespace
+
+std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_ms, std::string& failure) {
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+      QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("GetCurrentState"));
+  const QDBusMessage reply = bus.call(ask, QDBus::Block, timeout_ms);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(
+          "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}")) {
+    failure = kNoDisplayConfig;
+    return std::nullopt;
+  }
+  const QList<QVariant> arguments = reply.arguments();
+  const std::vector<Monitor> monitors = read_monitors(arguments.at(1).value<QDBusArgument>());
+
+  DisplayFacts facts;
+  const QVariantMap properties = qdbus_cast<QVariantMap>(arguments.at(3));
+  facts.logical_layout = properties.value(QStringLiteral("layout-mode"), 1u).toUInt() != 2;
+
+  const QDBusArgument logical = arguments.at(2).value<QDBusArgument>();
+  logical.beginArray();
+  while (!logical.atEnd()) {
+    LogicalMonitorFacts monitor;
+    bool primary = false;
+    logical.beginStructure();
+    logical >> monitor.x >> monitor.y >> monitor.scale >> monitor.transform >> primary;
+    logical.beginArray();
+    while (!logical.atEnd()) {
+      QString connector;
+      read_spec(logical, connector);
+      LogicalMonitorFacts::Output output{connector.toStdString()};
+      for (const Monitor& known : monitors)
+        if (known.connector == output.connector)
+          for (const Mode& mode : known.modes)
+            if (mode.current) {
+              output.width = mode.width;
+              output.height = mode.height;
+            }
+      monitor.outputs.push_back(output);
+    }
+    logical.endArray();
+    QVariantMap monitor_properties;
+    logical >> monitor_properties;
+    logical.endStructure();
+    facts.monitors.push_back(monitor);
+  }
+  logical.endArray();
+  return facts;
+}

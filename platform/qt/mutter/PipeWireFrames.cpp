@@ -1,0 +1,290 @@
+#include "platform/qt/mutter/PipeWireFrames.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <unistd.h>
+
+const char* const kPipeWireMissing =
+    "PipeWire に接続できないため、画面の画像を受け取れません。"
+    "PipeWire (pipewire と wireplumber) がこのセッションで動いているか確かめて下さい。";
+const char* const kPipeWireNoFrame =
+    "PipeWire から数秒待っても画面の画像が届きませんでした。しばらくしてからもう一度取り込んで下さい。";
+const char* const kPipeWireBadFrame =
+    "PipeWire から受け取った画面の画像を読めませんでした（対応していない形式か、不完全な画像です）。"
+    "もう一度取り込んで下さい。";
+
+namespace {
+
+// The largest cursor picture a stream may describe, as mutter sends it (384 × 384).
+constexpr int kLargestCursor = 384;
+constexpr std::size_t kCursorMetaSize =
+    sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + std::size_t(kLargestCursor) * kLargestCursor * 4;
+
+void init_pipewire_once() {
+  static const bool done = [] {
+    pw_init(nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+struct PipeWireStreams::State {
+  struct Stream {
+    State* owner = nullptr;
+    std::size_t index = 0;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+    spa_video_info_raw format{};
+    bool has_format = false;
+    std::optional<TIcon> last_picture;  // from the last buffer that carried one
+  };
+
+  pw_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  spa_hook core_listener{};
+  std::vector<std::unique_ptr<Stream>> streams;
+  int max_frames_per_second = 0;
+  Take take;
+  std::string failure;
+
+  void fail(const char* text) {
+    if (failure.empty()) failure = text;
+  }
+
+  ~State() {
+    for (auto& stream : streams)
+      if (stream->stream) {
+        spa_hook_remove(&stream->listener);
+        pw_stream_destroy(stream->stream);
+      }
+    if (core) {
+      spa_hook_remove(&core_listener);
+      pw_core_disconnect(core);
+    }
+    if (context) pw_context_destroy(context);
+    if (loop) pw_loop_destroy(loop);
+  }
+};
+
+namespace {
+
+using State = PipeWireStreams::State;
+
+// The formats offered: the 32-bit ones in one plane, any size, frames as they come (at most
+// `rate` a second when not 0).
+const spa_pod* format_offer(spa_pod_builder& builder, int rate) {
+  const spa_rectangle smallest = SPA_RECTANGLE(1, 1), largest = SPA_RECTANGLE(16384, 16384),
+                      usual = SPA_RECTANGLE(1920, 1080);
+  const spa_fraction none = SPA_FRACTION(0, 1), top_rate = SPA_FRACTION(1000, 1), usual_rate = SPA_FRACTION(30, 1),
+                     limit = SPA_FRACTION(uint32_t(rate), 1);
+  spa_pod_frame frame;
+  spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+                      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                                             SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                                             SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+                      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest),
+                      SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&none), 0);
+  if (rate > 0)
+    spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&limit), 0);
+  else
+    spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_maxFramerate,
+                        SPA_POD_CHOICE_RANGE_Fraction(&usual_rate, &none, &top_rate), 0);
+  return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
+}
+
+void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
+  auto* stream = static_cast<State::Stream*>(data);
+  if (id != SPA_PARAM_Format || !param) return;
+  spa_video_info_raw format{};
+  if (spa_format_video_raw_parse(param, &format) < 0 || !pixel_layout_of(format.format)) {
+    stream->owner->fail(kPipeWireBadFrame);
+    return;
+  }
+  stream->format = format;
+  stream->has_format = true;
+
+  // Shared memory only, and room for the cursor's description in each buffer.
+  std::uint8_t room[1024];
+  spa_pod_builder builder = SPA_POD_BUILDER_INIT(room, sizeof room);
+  const spa_pod* params[3];
+  params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+  params[1] = static_cast<const spa_pod*>(
+      spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+                                 SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+  params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+      SPA_PARAM_META_size,
+      SPA_POD_CHOICE_RANGE_Int(int(kCursorMetaSize), int(sizeof(spa_meta_cursor)), int(kCursorMetaSize))));
+  pw_stream_update_params(stream->stream, params, 3);
+}
+
+void on_state_changed(void* data, pw_stream_state, pw_stream_state state, const char*) {
+  // A stream whose node went away or refused gives no frames any more.
+  if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
+    static_cast<State::Stream*>(data)->owner->fail(kPipeWireNoFrame);
+}
+
+// The frame of a buffer; none when the buffer carries only the cursor or a damaged frame.
+std::optional<FrameView> frame_of(const State::Stream& stream, const spa_buffer& buffer) {
+  if (!stream.has_format || buffer.n_datas < 1) return std::nullopt;
+  const spa_data& data = buffer.datas[0];
+  const auto* header = static_cast<const spa_meta_header*>(
+      spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
+  if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) return std::nullopt;
+  if (!data.chunk || data.chunk->size == 0 || (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) return std::nullopt;
+  if (!data.data || (data.type != SPA_DATA_MemPtr && data.type != SPA_DATA_MemFd)) return std::nullopt;
+  const std::uint32_t offset = data.chunk->offset % std::max<std::uint32_t>(data.maxsize, 1);
+  FrameView view;
+  view.layout = *pixel_layout_of(stream.format.format);
+  view.width = int(stream.format.size.width);
+  view.height = int(stream.format.size.height);
+  view.stride = data.chunk->stride > 0 ? data.chunk->stride : view.width * 4;
+  view.bytes = static_cast<const std::uint8_t*>(data.data) + offset;
+  view.size = std::min<std::size_t>(data.chunk->size, data.maxsize - offset);
+  return view;
+}
+
+void on_process(void* data) {
+  auto* stream = static_cast<State::Stream*>(data);
+  pw_buffer* buffer = pw_stream_dequeue_buffer(stream->stream);
+  if (!buffer) return;
+  const spa_buffer& spa = *buffer->buffer;
+  StreamFrame given;
+  if (const spa_meta* meta = spa_buffer_find_meta(&spa, SPA_META_Cursor)) {
+    given.cursor = read_cursor_metadata(meta->data, meta->size);
+    if (given.cursor && given.cursor->picture) stream->last_picture = given.cursor->picture;
+    if (given.cursor) given.cursor->picture = stream->last_picture;
+  }
+  given.frame = frame_of(*stream, spa);
+  stream->owner->take(stream->index, given);
+  pw_stream_queue_buffer(stream->stream, buffer);
+}
+
+void on_core_error(void* data, uint32_t id, int, int, const char*) {
+  // An error of the connection itself (the daemon went away); errors of single objects reach
+  // their stream's state.
+  if (id == PW_ID_CORE) static_cast<State*>(data)->fail(kPipeWireMissing);
+}
+
+const pw_stream_events kStreamEvents = [] {
+  pw_stream_events events{};
+  events.version = PW_VERSION_STREAM_EVENTS;
+  events.state_changed = on_state_changed;
+  events.param_changed = on_param_changed;
+  events.process = on_process;
+  return events;
+}();
+
+const pw_core_events kCoreEvents = [] {
+  pw_core_events events{};
+  events.version = PW_VERSION_CORE_EVENTS;
+  events.error = on_core_error;
+  return events;
+}();
+
+}  // namespace
+
+PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes,
+                                 int max_frames_per_second, Take take)
+    : state_(std::make_unique<State>()) {
+  init_pipewire_once();
+  State& state = *state_;
+  state.take = std::move(take);
+  state.max_frames_per_second = max_frames_per_second;
+  state.loop = pw_loop_new(nullptr);
+  if (state.loop) state.context = pw_context_new(state.loop, nullptr, 0);
+  if (state.context)
+    state.core = connection.fd >= 0 ? pw_context_connect_fd(state.context, connection.fd, nullptr, 0)
+                                    : pw_context_connect(state.context, nullptr, 0);
+  else if (connection.fd >= 0)
+    ::close(connection.fd);
+  if (!state.core) {
+    state.fail(kPipeWireMissing);
+    return;
+  }
+  pw_core_add_listener(state.core, &state.core_listener, &kCoreEvents, &state);
+
+  for (std::size_t index = 0; index < nodes.size(); ++index) {
+    auto stream = std::make_unique<State::Stream>();
+    stream->owner = &state;
+    stream->index = index;
+    stream->stream = pw_stream_new(state.core, "velmorix-screen",
+                                   pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                     PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    if (!stream->stream) {
+      state.fail(kPipeWireMissing);
+      return;
+    }
+    pw_stream_add_listener(stream->stream, &stream->listener, &kStreamEvents, stream.get());
+    std::uint8_t room[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(room, sizeof room);
+    const spa_pod* offer = format_offer(builder, max_frames_per_second);
+    const int connected = pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, nodes[index],
+                                            pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                                            &offer, 1);
+    state.streams.push_back(std::move(stream));
+    if (connected < 0) {
+      state.fail(kPipeWireMissing);
+      return;
+    }
+  }
+}
+
+PipeWireStreams::~PipeWireStreams() = default;
+
+bool PipeWireStreams::running() const { return state_->failure.empty(); }
+const std::string& PipeWireStreams::failure() const { return state_->failure; }
+int PipeWireStreams::fd() const { return state_->loop ? pw_loop_get_fd(state_->loop) : -1; }
+
+void PipeWireStreams::dispatch(int timeout_ms) {
+  if (!state_->loop) return;
+  pw_loop_enter(state_->loop);
+  if (pw_loop_iterate(state_->loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissing);
+  pw_loop_leave(state_->loop);
+}
+
+bool read_stream_frames(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes, int timeout_ms,
+                        const std::function<bool(std::size_t, const FrameView&, const std::optional<StreamCursor>&)>& take,
+                        std::string& failure) {
+  std::vector<bool> done(nodes.size(), false);
+  bool unusable = false;
+  PipeWireStreams streams(connection, nodes, 0, [&](std::size_t index, const StreamFrame& given) {
+    if (!given.frame || done[index]) return;
+    done[index] = true;
+    if (!frame_is_whole(*given.frame) || !take(index, *given.frame, given.cursor)) unusable = true;
+  });
+  const auto all_done = [&] { return std::find(done.begin(), done.end(), false) == done.end(); };
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (streams.running() && !unusable && !all_done()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    streams.dispatch(int(left));
+  }
+  if (!streams.running()) {
+    failure = streams.failure();
+    return false;
+  }
+  if (unusable) {
+    failure = kPipeWireBadFrame;
+    return false;
+  }
+  if (!all_done()) {
+    failure = kPipeWireNoFrame;
+    return false;
+  }
+  return true;
+}

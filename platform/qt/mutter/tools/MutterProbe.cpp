@@ -1,0 +1,69 @@
+// Tries mutter's screen from the command line: grabs the whole screen and writes it and the
+// cursor's picture as PNG files, and tells the pointer, the hotspot and how long it took.
+//
+// usage: velmorix_mutter_probe [SCREEN.png [CURSOR.png]] [--repeat N]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/qt/mutter/MutterScreen.h"
+
+namespace {
+
+QImage image_of(const TBitmap& bitmap) {
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap.ScanLine(y), std::size_t(bitmap.Width()) * 4);
+  return image;
+}
+
+QImage image_of(const TIcon& icon) {
+  QImage image(icon.Width(), icon.Height(), QImage::Format_ARGB32);
+  for (int y = 0; y < icon.Height(); ++y)
+    for (int x = 0; x < icon.Width(); ++x) image.setPixel(x, y, icon.Argb(x, y));
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const char* screen_file = nullptr;
+  const char* cursor_file = nullptr;
+  int repeat = 1;
+  for (int index = 1; index < argc; ++index) {
+    if (!std::strcmp(argv[index], "--repeat") && index + 1 < argc)
+      repeat = std::atoi(argv[++index]);
+    else if (!screen_file)
+      screen_file = argv[index];
+    else
+      cursor_file = argv[index];
+  }
+  MutterScreen mutter;
+  // Qt hands on the bus's signals only once the event loop has run.
+  QCoreApplication::processEvents();
+  TBitmap screen;
+  for (int round = 0; round < repeat; ++round) {
+    QElapsedTimer clock;
+    clock.start();
+    const MutterScreen::Outcome outcome = mutter.grab(screen);
+    const double milliseconds = clock.nsecsElapsed() / 1e6;
+    if (outcome != MutterScreen::Outcome::Grabbed) {
+      std::printf("no grab (%s): %s\n", outcome == MutterScreen::Outcome::Missing ? "missing" : "failed",
+                  mutter.failure().c_str());
+      return 1;
+    }
+    const auto pointer = mutter.pointer();
+    const auto picture = mutter.cursor_picture();
+    std::printf("grab %.1f ms: %dx%d, pointer %s%d,%d, cursor %dx%d hotspot %d,%d\n", milliseconds, screen.Width(),
+                screen.Height(), pointer ? "" : "(none) ", pointer ? pointer->x : 0, pointer ? pointer->y : 0,
+                picture ? picture->Width() : -1, picture ? picture->Height() : -1, mutter.cursor_hotspot().x,
+                mutter.cursor_hotspot().y);
+  }
+  if (screen_file) image_of(screen).save(QString::fromLocal8Bit(screen_file));
+  if (cursor_file && mutter.cursor_picture()) image_of(*mutter.cursor_picture()).save(QString::fromLocal8Bit(cursor_file));
+  return 0;
+}
