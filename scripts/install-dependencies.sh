@@ -48,8 +48,11 @@
 # the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
 # with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
 # runs KWin 6 (tests/wayland/plasma6).
-# The GNOME Wayland tests: mutter is the compositor, run headless with a virtual monitor; pipewire
-# and wireplumber carry its screen cast's streams to the program.
+# The GNOME Wayland tests (tests/wayland/gnome): mutter is the compositor, run headless with a
+# virtual monitor; pipewire-bin and wireplumber carry its screen casts; dconf-service and
+# dconf-gsettings-backend make the session's GSettings real (GNOME's custom shortcuts), dconf-cli
+# reads them back, gnome-settings-daemon-common has the schema of those shortcuts; libglib2.0-dev
+# (gio) builds the test's input tool for mutter's RemoteDesktop interface.
 set -euo pipefail
 
 run_packages=(
@@ -67,7 +70,8 @@ test_packages=(
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
-  mutter pipewire wireplumber
+  mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
+  libglib2.0-dev
 )
 
 case "${1:-}" in
