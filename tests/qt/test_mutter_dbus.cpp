@@ -167,7 +167,7 @@ class FakeMutter : public QDBusVirtualObject {
   QString introspect(const QString&) const override { return {}; }
 
  private:
-  // Two monitors in the logical layout: a laptop panel at scale 2 with two modes (the second
+  // Two monitors in the logical layout: a laptop panel at scale 2 with two modes (the first
   // current) and a monitor right of it.
   QDBusMessage display_state(const QDBusMessage& message) {
     if (!layout_signature_override.isEmpty()) return message.createReply(layout_signature_override);
@@ -175,7 +175,7 @@ class FakeMutter : public QDBusVirtualObject {
     FakeMode current_mode{QStringLiteral("b"), 2560, 1600, 60, 2, {1.0, 2.0}, {{QStringLiteral("is-current"), true}}};
     FakeMode other{QStringLiteral("c"), 1920, 1080, 60, 1, {1.0}, {{QStringLiteral("is-current"), true}}};
     const FakeSpec panel{QStringLiteral("eDP-1")}, right{QStringLiteral("DP-1")};
-    QList<FakeMonitor> monitors{{panel, {old_mode, current_mode}, {}}, {right, {other}, {}}};
+    QList<FakeMonitor> monitors{{panel, {current_mode, old_mode}, {}}, {right, {other}, {}}};
     QList<FakeLogicalMonitor> logical{{0, 0, 2.0, 0, true, {panel}, {}}, {1280, 0, 1.0, 0, false, {right}, {}}};
     QVariantMap properties{{QStringLiteral("layout-mode"), uint(1)}};
     QDBusMessage reply = message.createReply();
@@ -292,13 +292,14 @@ TEST_P(ScreenCastStart, NodesOrTheReasonWhyNot) {
     EXPECT_EQ(nodes, (std::vector<std::uint32_t>{41, 42}));
   }
   if (!mutter) return;
-  screen_cast.stop();
-  // mutter's own answer to Stop is not waited for: give the fake a moment to see it.
+  // A failed start ends its session itself; a started one ends with stop(). mutter's answer to
+  // Stop is not waited for: the fake is given a moment to see it.
+  if (c.outcome == MutterScreenCast::Outcome::Started) screen_cast.stop();
   QThread::msleep(100);
   const QStringList members = (*mutter)->members();
   EXPECT_EQ(members.contains(QStringLiteral("CreateSession")), c.creates_session);
   EXPECT_FALSE(members.contains(QStringLiteral("RecordArea")));
-  if (c.stops || c.outcome == MutterScreenCast::Outcome::Started) EXPECT_TRUE(members.contains(QStringLiteral("Stop")));
+  EXPECT_EQ(members.contains(QStringLiteral("Stop")), c.stops || c.outcome == MutterScreenCast::Outcome::Started);
   if (c.outcome == MutterScreenCast::Outcome::Started) {
     const auto recordings = (*mutter)->recordings();
     ASSERT_EQ(recordings.size(), 2u);
@@ -433,13 +434,35 @@ TEST(MutterScreen, WithoutPipeWireTheGrabFailsSaysWhyAndEndsTheSession) {
   EXPECT_EQ(mutter->recordings().size(), 2u);  // both monitors of the fake's layout
 }
 
-TEST(MutterScreen, WithoutMutterTheGrabSaysTheInterfaceIsMissing) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.running());
-  MutterScreen screen(program_connection(bus), 500);
-  TBitmap picture;
-  EXPECT_EQ(screen.grab(picture), MutterScreen::Outcome::Missing);
-  EXPECT_NE(screen.failure(), "");
+TEST(MutterScreen, WithoutMuttersScreenCastTheGrabSaysTheInterfaceIsMissing) {
+  // Missing is what lets another way (the portals) take over; a refusal is not.
+  struct Case {
+    const char* name;
+    bool mutter_on_bus;
+    int version;
+    Behaviour behaviour;
+    MutterScreen::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"no mutter at all", false, 4, Behaviour::Works, MutterScreen::Outcome::Missing},
+      {"a screen cast too old", true, 1, Behaviour::Works, MutterScreen::Outcome::Missing},
+      {"a screen cast that refuses", true, 4, Behaviour::RefusesSession, MutterScreen::Outcome::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    std::optional<MutterOnBus> mutter;
+    if (c.mutter_on_bus) {
+      mutter.emplace(bus);
+      (*mutter)->version = c.version;
+      (*mutter)->behaviour = c.behaviour;
+    }
+    MutterScreen screen(program_connection(bus), 500);
+    TBitmap picture;
+    EXPECT_EQ(screen.grab(picture), c.outcome);
+    EXPECT_NE(screen.failure(), "");
+  }
 }
 
 }  // namespace

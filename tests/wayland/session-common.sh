@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the headless session runners (kwin-session.sh, gnome/mutter-session.sh); sourced,
 # not run. It gives them the same user, folder and teardown rules:
 # - the session runs as a plain user (created when missing) when the runner is root;

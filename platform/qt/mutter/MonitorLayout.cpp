@@ -121,7 +121,9 @@ std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_
   const QDBusMessage reply = bus.call(ask, QDBus::Block, timeout_ms);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(
           "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}")) {
-    failure = kNoDisplayConfig;
+    // The error's name (or the reply's shape) tells a bug report what went wrong.
+    const QString detail = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : reply.signature();
+    failure = std::string(kNoDisplayConfig) + " (" + detail.toStdString() + ")";
     return std::nullopt;
   }
   const QList<QVariant> arguments = reply.arguments();

@@ -26,12 +26,68 @@ constexpr int kLargestCursor = 384;
 constexpr std::size_t kCursorMetaSize =
     sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + std::size_t(kLargestCursor) * kLargestCursor * 4;
 
+// Buffers per stream: one being filled by mutter while the program reads the other.
+constexpr int kBuffers = 2;
+
 void init_pipewire_once() {
   static const bool done = [] {
     pw_init(nullptr, nullptr);
     return true;
   }();
   (void)done;
+}
+
+void on_link_error(void* data, uint32_t id, int, int, const char*);
+
+const pw_core_events kLinkEvents = [] {
+  pw_core_events events{};
+  events.version = PW_VERSION_CORE_EVENTS;
+  events.error = on_link_error;
+  return events;
+}();
+
+// A connection to PipeWire with its loop. The one to the user's daemon is made once and kept
+// while it works: a PipeWire context is costly to make (it reads its configuration and loads its
+// modules), and memory it leaves behind would grow with each grab.
+struct Link {
+  pw_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  spa_hook listener{};
+  bool broken = false;
+
+  explicit Link(int fd) {
+    loop = pw_loop_new(nullptr);
+    if (loop) context = pw_context_new(loop, nullptr, 0);
+    if (context)
+      core = fd >= 0 ? pw_context_connect_fd(context, fd, nullptr, 0) : pw_context_connect(context, nullptr, 0);
+    else if (fd >= 0)
+      ::close(fd);
+    if (core) pw_core_add_listener(core, &listener, &kLinkEvents, this);
+    broken = !core;
+  }
+  ~Link() {
+    if (core) {
+      spa_hook_remove(&listener);
+      pw_core_disconnect(core);
+    }
+    if (context) pw_context_destroy(context);
+    if (loop) pw_loop_destroy(loop);
+  }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+};
+
+void on_link_error(void* data, uint32_t id, int, int, const char*) {
+  if (id == PW_ID_CORE) static_cast<Link*>(data)->broken = true;
+}
+
+std::shared_ptr<Link> link_for(PipeWireConnection connection) {
+  init_pipewire_once();
+  if (connection.fd >= 0) return std::make_shared<Link>(connection.fd);
+  static std::shared_ptr<Link> user_daemon;
+  if (!user_daemon || user_daemon->broken) user_daemon = std::make_shared<Link>(-1);
+  return user_daemon;
 }
 
 }  // namespace
@@ -47,10 +103,9 @@ struct PipeWireStreams::State {
     std::optional<TIcon> last_picture;  // from the last buffer that carried one
   };
 
-  pw_loop* loop = nullptr;
-  pw_context* context = nullptr;
-  pw_core* core = nullptr;
+  std::shared_ptr<Link> link;
   spa_hook core_listener{};
+  bool listening = false;
   std::vector<std::unique_ptr<Stream>> streams;
   int max_frames_per_second = 0;
   Take take;
@@ -66,12 +121,7 @@ struct PipeWireStreams::State {
         spa_hook_remove(&stream->listener);
         pw_stream_destroy(stream->stream);
       }
-    if (core) {
-      spa_hook_remove(&core_listener);
-      pw_core_disconnect(core);
-    }
-    if (context) pw_context_destroy(context);
-    if (loop) pw_loop_destroy(loop);
+    if (listening) spa_hook_remove(&core_listener);
   }
 };
 
@@ -114,12 +164,14 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
   stream->format = format;
   stream->has_format = true;
 
-  // Shared memory only, and room for the cursor's description in each buffer.
+  // Shared memory only, few buffers (mutter would make 16, each of a screen's size, all mapped
+  // here), and room for the cursor's description in each.
   std::uint8_t room[1024];
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(room, sizeof room);
   const spa_pod* params[3];
   params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+      SPA_POD_CHOICE_RANGE_Int(kBuffers, 1, kBuffers), SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
   params[1] = static_cast<const spa_pod*>(
       spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
@@ -200,28 +252,22 @@ const pw_core_events kCoreEvents = [] {
 PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes,
                                  int max_frames_per_second, Take take)
     : state_(std::make_unique<State>()) {
-  init_pipewire_once();
   State& state = *state_;
   state.take = std::move(take);
   state.max_frames_per_second = max_frames_per_second;
-  state.loop = pw_loop_new(nullptr);
-  if (state.loop) state.context = pw_context_new(state.loop, nullptr, 0);
-  if (state.context)
-    state.core = connection.fd >= 0 ? pw_context_connect_fd(state.context, connection.fd, nullptr, 0)
-                                    : pw_context_connect(state.context, nullptr, 0);
-  else if (connection.fd >= 0)
-    ::close(connection.fd);
-  if (!state.core) {
+  state.link = link_for(connection);
+  if (state.link->broken) {
     state.fail(kPipeWireMissing);
     return;
   }
-  pw_core_add_listener(state.core, &state.core_listener, &kCoreEvents, &state);
+  pw_core_add_listener(state.link->core, &state.core_listener, &kCoreEvents, &state);
+  state.listening = true;
 
   for (std::size_t index = 0; index < nodes.size(); ++index) {
     auto stream = std::make_unique<State::Stream>();
     stream->owner = &state;
     stream->index = index;
-    stream->stream = pw_stream_new(state.core, "velmorix-screen",
+    stream->stream = pw_stream_new(state.link->core, "velmorix-screen",
                                    pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                      PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream->stream) {
@@ -247,13 +293,14 @@ PipeWireStreams::~PipeWireStreams() = default;
 
 bool PipeWireStreams::running() const { return state_->failure.empty(); }
 const std::string& PipeWireStreams::failure() const { return state_->failure; }
-int PipeWireStreams::fd() const { return state_->loop ? pw_loop_get_fd(state_->loop) : -1; }
+int PipeWireStreams::fd() const { return state_->link->loop ? pw_loop_get_fd(state_->link->loop) : -1; }
 
 void PipeWireStreams::dispatch(int timeout_ms) {
-  if (!state_->loop) return;
-  pw_loop_enter(state_->loop);
-  if (pw_loop_iterate(state_->loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissing);
-  pw_loop_leave(state_->loop);
+  pw_loop* loop = state_->link->loop;
+  if (!loop) return;
+  pw_loop_enter(loop);
+  if (pw_loop_iterate(loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissing);
+  pw_loop_leave(loop);
 }
 
 bool read_stream_frames(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes, int timeout_ms,

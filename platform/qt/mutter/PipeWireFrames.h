@@ -31,7 +31,9 @@ struct StreamFrame {
 
 // Video streams of a few PipeWire nodes on one connection, as long as the object lives; each
 // buffer goes to `take` with the index of its node. The object runs nothing by itself: its
-// owner calls dispatch() when fd() is readable (or waits in it).
+// owner calls dispatch() when fd() is readable (or waits in it). All streams on the user's daemon
+// share one connection and loop, kept for the program's life (on this one thread): dispatching
+// one object's streams may hand buffers to another's.
 class PipeWireStreams {
  public:
   using Take = std::function<void(std::size_t index, const StreamFrame&)>;

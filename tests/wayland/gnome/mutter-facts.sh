@@ -5,20 +5,20 @@
 # focus), when mutter marks that window as demanding attention, and the X11-to-Wayland
 # clipboard (text and image/png), and GSettings through dconf.
 #
-# usage: mutter-facts.sh TEST_WINDOW REMOTE_INPUT X11_WINDOW
+# usage: mutter-facts.sh TEST_WINDOW REMOTE_INPUT X11_WINDOW SCREENCAST_FRAME
 #   the tools built from tests/wayland and tests/wayland/gnome (velmorix-test-window,
-#   velmorix-remote-input, velmorix-x11-window). Needs xclip, xprop and xwininfo (x11-utils),
-#   gdbus (libglib2.0-bin) and gsettings. Prints one PASS/FAIL line per check and
+#   velmorix-remote-input, velmorix-x11-window, velmorix-screencast-frame). Needs xclip,
+#   xprop and xwininfo (x11-utils), gdbus and gsettings (libglib2.0-bin), dconf (dconf-cli). Prints one PASS/FAIL line per check and
 #   "N passed, N failed"; exit code 0 when all passed, 77 when something the session needs is
 #   missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 # Exit code 77 (skipped, for CTest's SKIP_RETURN_CODE) where the session cannot be had.
-for tool in mutter Xwayland pipewire wireplumber dbus-run-session xclip xprop xwininfo gdbus gsettings; do
+for tool in mutter Xwayland pipewire wireplumber dbus-run-session xclip xprop xwininfo gdbus gsettings dconf; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see scripts/install-dependencies.sh)"; exit 77; }
 done
-[[ $# -eq 3 ]] || { sed -n '8,10s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[[ $# -eq 4 ]] || { sed -n '8,10s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 for tool in "$@"; do
   [[ -x $tool ]] || { echo "mutter-facts: $tool is missing" >&2; exit 1; }
 done
@@ -30,6 +30,7 @@ set -uo pipefail
 test_window=$1
 remote_input=$2
 x11_window=$3
+screencast_frame=$4
 work=$MUTTER_SESSION_DIR
 passed=0
 failed=0
@@ -147,6 +148,13 @@ pointer_goes_to_x11() {
   send $input "$work/input.out" "move 1000 140"
   saw_after "$work/x11.out" "$before" "^pointer (enter|motion) $((1000 - x)) $((140 - y))$"
 }
+# The colour (RRGGBB) at x, y of the screen as a ScreenCast frame shows it now (BGRx bytes).
+frame_colour() {
+  "$screencast_frame" "$work/frame.raw" >"$work/frame.txt" || return 1
+  grep -qx 'frame 1280 1024 BGRx 5120' "$work/frame.txt" || return 1
+  od -An -tx1 -j $((($2 * 1280 + $1) * 4)) -N3 "$work/frame.raw" | awk '{print $3 $2 $1}'
+}
+shows() { [[ $(frame_colour "$1" "$2") == "$3" ]]; } # x, y, colour
 no_focus_change() { ! grep -q '^focus out$' "$work/window.out" && ! grep -q '^focus in$' "$work/x11.out"; }
 demands_attention() { state | grep -q _NET_WM_STATE_DEMANDS_ATTENTION; }
 calm() { state | grep -q _NET_WM_STATE_ABOVE && ! demands_attention; }
@@ -157,16 +165,20 @@ sleep 0.5
 check "the X11 window is mapped without taking the focus (native keeps it, X11 gets none)" no_focus_change
 check "its frame is at the place it asked for (900, 60)" test "$(frame_place)" = "900 60"
 check "it is above the focused native window (the pointer on it goes to it)" pointer_goes_to_x11
+check "a ScreenCast monitor recording gives a 1280x1024 BGRx frame: the native window at (100, 100)" shows 100 100 20c040
+check "and the X11 window above it at (1000, 140)" shows 1000 140 c02060
 check "mapped without the focus, it is marked as demanding attention" demands_attention
 send $x11 "$work/x11.out" calm
 check "a _NET_WM_STATE remove message takes the mark away" eventually calm
 send $x11 "$work/x11.out" "opacity 0"
 sleep 0.5
-check "made fully transparent, it still takes the pointer at its place" pointer_goes_to_x11
+check "made fully transparent, it is gone from the next frame (the native window at its place)" shows 1000 140 20c040
+check "but still takes the pointer at its place" pointer_goes_to_x11
 send $x11 "$work/x11.out" "opacity 4294967295"
 sleep 0.5
 check "made fully transparent and opaque again, it is not marked as demanding attention" calm
 check "and stays above, at its place, the focus unchanged" above_at_place_focus_kept
+check "and is in the frame again" shows 1000 140 c02060
 send $x11 "$work/x11.out" unmap
 saw "$work/x11.out" '^unmapped$' >/dev/null
 before=$(lines "$work/x11.out")

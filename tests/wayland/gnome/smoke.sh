@@ -4,9 +4,9 @@
 # the pointer onto a known spot of it and types a key that reaches it; one-shot commands from
 # argv work; without mutter on the bus the tool says so (exit 2).
 #
-# usage: smoke.sh TEST_WINDOW REMOTE_INPUT X11_WINDOW
-#   the tools built from tests/wayland and tests/wayland/gnome (the third is not used here;
-#   the same arguments as mutter-facts.sh).
+# usage: smoke.sh TEST_WINDOW REMOTE_INPUT X11_WINDOW SCREENCAST_FRAME
+#   the tools built from tests/wayland and tests/wayland/gnome (the last two are not used
+#   here; the same arguments as mutter-facts.sh).
 # Exit code 0 when every check passed, 77 when something the session needs is missing;
 # prints "N passed, N failed".
 set -euo pipefail
@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in mutter Xwayland pipewire wireplumber dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see scripts/install-dependencies.sh)"; exit 77; }
 done
-[[ $# -eq 3 ]] || { sed -n '7,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[[ $# -eq 4 ]] || { sed -n '7,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 for tool in "$1" "$2"; do
   [[ -x $tool ]] || { echo "smoke: $tool is missing" >&2; exit 1; }
 done
