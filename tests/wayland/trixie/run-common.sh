@@ -45,8 +45,9 @@ root_test_finish() {
   fi
   rm -rf -- "$scratch"
   echo "$passed passed, $failed failed"
-  [[ $failed -eq 0 ]]
-  exit
+  # An explicit status: a bare exit in a trap handler gives the status from before the trap.
+  [[ $failed -eq 0 ]] && exit 0
+  exit 1
 }
 
 root_test_begin() {
