@@ -55,6 +55,8 @@ class MutterSource : public SessionSource {
   bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
 
   std::string start_up_notice() const override { return notice_; }
+  // mutter marks a window it maps again without the focus as asking for attention.
+  bool window_stays_mapped() const override { return true; }
 
  private:
   MutterScreen screen_;
