@@ -139,18 +139,20 @@ check "it is not marked as demanding attention" not_marked
 check "it is at its place ($left $top)" test "$(place)" = "$left $top "
 kept_focus() { ! seen_after "$window_out" "$1" '^focus out$'; }
 check "the native window kept the focus" kept_focus "$before"
-# Above the native window: the pointer moved onto the program's window leaves the native one
-# (a window below it, or one letting the pointer through, would give the native one motion).
+# Above the native window: the pointer moved onto the program's window and back reaches the
+# native window only on the way back (were the window below it, the native one would get the
+# motion there too). The way back shows that mutter has handled the moves before it.
 middle_x=$((left + 200))
 middle_y=$((top + 100))
 before=$(lines "$window_out")
 input "move $middle_x $middle_y"
 input "move $((middle_x + 1)) $middle_y"
 input "move $pointer_x $pointer_y"
-check "and above it: the pointer on the program's window leaves the native one" \
-  until_true seen_after "$window_out" "$before" "^pointer (enter|motion) $pointer_x $pointer_y$"
-no_motion_there() { ! seen_after "$window_out" "$1" "^pointer (enter|motion) ($middle_x|$((middle_x + 1))) $middle_y$"; }
-check "(and no motion there reached the native window)" no_motion_there "$before"
+above_native_window() {
+  until_true seen_after "$window_out" "$before" "^pointer (enter|motion) $pointer_x $pointer_y$" \
+    && ! seen_after "$window_out" "$before" "^pointer (enter|motion) ($middle_x|$((middle_x + 1))) $middle_y$"
+}
+check "and above the native window: the pointer on the program's window does not reach it" above_native_window
 
 kill -TERM "$program_pid" 2>/dev/null
 wait "$program_pid"
