@@ -46,8 +46,8 @@
 # (KWin's fake input) for the test's own native window and input tool; wl-clipboard (wl-paste)
 # pastes as a native application; wayland-utils (wayland-info) and x11-utils (xprop) look at
 # the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
-# with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
-# runs KWin 6 (tests/wayland/plasma6).
+# with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 roots in which the Plasma 6
+# and GNOME 48 tests run KWin 6 and mutter 48 (tests/wayland/plasma6, tests/wayland/gnome48).
 # The GNOME Wayland tests (tests/wayland/gnome): mutter is the compositor, run headless with a
 # virtual monitor; pipewire-bin and wireplumber carry its screen casts; dconf-service and
 # dconf-gsettings-backend make the session's GSettings real (GNOME's custom shortcuts), dconf-cli
