@@ -40,10 +40,11 @@
 #   behind, daemons included. A watchdog does the same if this script is killed outright.
 set -euo pipefail
 
-die() {
-  echo "kwin-session: $*" >&2
-  exit 125
-}
+here=$(cd "$(dirname "$0")" && pwd)
+session_tag=kwin
+session_marker_name=VELMORIX_KWIN_SESSION
+# shellcheck source=session-common.sh
+source "$here/session-common.sh"
 
 width=1280
 height=1024
@@ -52,8 +53,6 @@ declare -A wayland_allow=()
 declare -A dbus_allow=()
 kwinrc=""
 user_name="velmorix-test"
-log_copy=""
-keep=0
 
 add_allowance() { # map-name EXE=IFACES
   local -n map=$1
@@ -99,111 +98,20 @@ for tool in dbus-run-session Xwayland setpriv; do
   command -v "$tool" >/dev/null || die "$tool is missing (see tests/wayland/packages.txt)"
 done
 
-marker_name=VELMORIX_KWIN_SESSION
-marker="$$-$(date +%s%N)"
+session_prepare_user "$user_name"
+session_make_folder
+session_start_watchdog
+session_install_traps
+session_log=$dir/kwin.log
 
-# Ids of the processes (other than this script) whose environment carries the marker value $1.
-marked_pids() {
-  local want=$1 environ pid value
-  for environ in /proc/[0-9]*/environ; do
-    pid=${environ#/proc/}
-    pid=${pid%/environ}
-    [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
-    value=$( { tr '\0' '\n' <"$environ" | sed -n "s/^$marker_name=//p" | head -n1; } 2>/dev/null) || continue
-    [[ $value == "$want" ]] && echo "$pid"
-  done
-}
-
-end_marked() { # marker value
-  local pids round
-  for round in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    mapfile -t pids < <(marked_pids "$1")
-    [[ ${#pids[@]} -gt 0 ]] || return 0
-    if [[ $round -le 10 ]]; then
-      kill -TERM "${pids[@]}" 2>/dev/null || true
-    else
-      kill -KILL "${pids[@]}" 2>/dev/null || true
-    fi
-    sleep 0.3
-  done
-  mapfile -t pids < <(marked_pids "$1")
-  if [[ ${#pids[@]} -gt 0 ]]; then
-    echo "kwin-session: processes still running: ${pids[*]}" >&2
-    return 1
-  fi
-}
-
-
-# The user the session runs as.
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  if ! id "$user_name" >/dev/null 2>&1; then
-    useradd --system --create-home --home-dir "/var/lib/$user_name" --shell /usr/sbin/nologin "$user_name" \
-      || die "cannot create the user $user_name"
-  fi
-  as_user=(setpriv "--reuid=$(id -u "$user_name")" "--regid=$(id -g "$user_name")" --init-groups --)
-  # XWayland's sockets: this folder must exist, owned by root, sticky and open to all.
-  if [[ ! -d /tmp/.X11-unix ]]; then
-    mkdir -p /tmp/.X11-unix
-    chmod 1777 /tmp/.X11-unix
-  fi
-else
-  user_name=$(id -un)
-  [[ -d /tmp/.X11-unix ]] || die "/tmp/.X11-unix is missing (root must create it, mode 1777)"
-fi
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin.XXXXXX")
-chmod 755 "$dir"
-
-# A watchdog for the one case the traps cannot handle, this script killed outright (SIGKILL):
-# once the script is gone it ends the session's processes (this marker's only) and removes
-# the session's folder.
-(
-  trap '' INT HUP
-  while kill -0 "$$" 2>/dev/null; do sleep 1; done
-  end_marked "$marker"
-  [[ $keep -eq 1 ]] || rm -rf -- "$dir"
-) </dev/null >/dev/null 2>&1 &
-watchdog_pid=$!
-session_pid=""
-
-cleanup() {
-  local status=$?
-  trap - EXIT INT TERM HUP
-  if [[ -n $session_pid ]]; then
-    # A clean stop first: the session helper returns, KWin quits, dbus-run-session ends.
-    timeout 5 bash -c 'echo stop >"$1"' _ "$dir/stop.fifo" 2>/dev/null || true
-    local _
-    for _ in $(seq 1 40); do
-      kill -0 "$session_pid" 2>/dev/null || break
-      sleep 0.25
-    done
-    kill -TERM "$session_pid" 2>/dev/null || true
-    wait "$session_pid" 2>/dev/null || true
-  fi
-  end_marked "$marker" || status=125
-  kill "$watchdog_pid" 2>/dev/null || true
-  if [[ -n $log_copy && -f $dir/kwin.log ]]; then
-    cp -- "$dir/kwin.log" "$log_copy" || true
-  fi
-  if [[ $keep -eq 1 ]]; then
-    echo "kwin-session: kept $dir" >&2
-  else
-    rm -rf -- "$dir"
-  fi
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-mkdir -p "$dir/bin" "$dir/share/applications" "$dir/runtime" "$dir/home/.config" "$dir/home/.cache" "$dir/work"
+mkdir -p "$dir/bin" "$dir/share/applications"
 # Without extended attributes: the copy carries no file capability.
 cp -- "$kwin_bin" "$dir/bin/kwin_wayland"
 chmod 755 "$dir/bin/kwin_wayland"
-[[ -z $kwinrc ]] || cp -- "$kwinrc" "$dir/home/.config/kwinrc"
-mkfifo "$dir/stop.fifo"
+if [[ -n $kwinrc ]]; then
+  cp -- "$kwinrc" "$dir/home/.config/kwinrc"
+  session_give "$dir/home/.config/kwinrc"
+fi
 
 entry=0
 declare -A all_exes=()
@@ -238,13 +146,8 @@ data_dirs=""
 for prefix in "${prefixes[@]}"; do data_dirs+="$prefix/share:"; done
 data_dirs+="$dir/share:/usr/local/share:/usr/share"
 
-if [[ ${#as_user[@]} -gt 0 ]]; then
-  chown -R "$user_name:" "$dir/runtime" "$dir/home" "$dir/work" "$dir/stop.fifo"
-fi
-chmod 700 "$dir/runtime"
-
 session_env=(
-  "$marker_name=$marker"
+  "$session_marker_name=$session_marker"
   "HOME=$dir/home"
   "XDG_RUNTIME_DIR=$dir/runtime"
   "XDG_CONFIG_HOME=$dir/home/.config"
@@ -258,53 +161,20 @@ session_env=(
   "KDE_SESSION_VERSION=5"
   "KWIN_SESSION_DIR=$dir/work"
 )
-clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM
-  -u XAUTHORITY -u SESSION_MANAGER)
 
 # KService's cache, built before KWin starts (KWin would build it itself at its first look,
 # but a fresh cache rules out one left from an earlier run).
 if command -v kbuildsycoca5 >/dev/null; then
-  "${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
+  "${session_clean_env[@]}" "${session_env[@]}" "${as_user[@]}" kbuildsycoca5 --noincremental >"$dir/kbuildsycoca.log" 2>&1 \
     || { cat "$dir/kbuildsycoca.log" >&2; die "kbuildsycoca5 failed"; }
 fi
 
-"${clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
+"${session_clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
   dbus-run-session -- "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
   --no-lockscreen --no-kactivities --exit-with-session "$dir/session-helper.sh $dir" \
   </dev/null >"$dir/kwin.log" 2>&1 &
 session_pid=$!
 
-for _ in $(seq 1 600); do
-  [[ -f $dir/work/.session.env ]] && break
-  if ! kill -0 "$session_pid" 2>/dev/null; then
-    tail -n 40 "$dir/kwin.log" >&2
-    die "KWin ended before its session started"
-  fi
-  sleep 0.1
-done
-if [[ ! -f $dir/work/.session.env ]]; then
-  tail -n 40 "$dir/kwin.log" >&2
-  die "KWin did not start its session within a minute"
-fi
-
-command_env=()
-while IFS= read -r -d '' line; do
-  case ${line%%=*} in
-    WAYLAND_DISPLAY|DISPLAY|DBUS_SESSION_BUS_ADDRESS) command_env+=("$line") ;;
-  esac
-done <"$dir/work/.session.env"
-rm -f "$dir/work/.session.env"
-
-# In the background with the script's own stdin, so that a signal to this script is handled
-# at once (bash holds traps back while a foreground command runs).
 status=0
-exec 3<&0
-"${clean_env[@]}" "${session_env[@]}" "${command_env[@]}" "${as_user[@]}" "$@" <&3 3<&- &
-command_pid=$!
-exec 3<&-
-wait "$command_pid" || status=$?
-if [[ $status -ne 0 ]]; then
-  echo "kwin-session: the command ended with $status; KWin's last words:" >&2
-  tail -n 20 "$dir/kwin.log" >&2
-fi
+session_run_command "$@" || status=$?
 exit "$status"

@@ -20,14 +20,9 @@ for tool in kwin_wayland Xwayland dbus-run-session wl-paste; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see packages.txt)"; exit 77; }
 done
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-kwin-prefix.XXXXXX")
-trap 'rm -rf -- "$prefix"' EXIT
-chmod 755 "$prefix"
-cmake --install "$build" --prefix "$prefix" >"$prefix.install.log" 2>&1 \
-  || { cat "$prefix.install.log" >&2; rm -f "$prefix.install.log"; exit 1; }
-rm -f "$prefix.install.log"
-chmod -R a+rX "$prefix"
-[[ -x $prefix/bin/velmorix ]] || { echo "run-velmorix-kwin: the installation has no bin/velmorix" >&2; exit 1; }
+# shellcheck source=install-program.sh
+source "$here/install-program.sh"
+install_program "$build"
 
 status=0
 VELMORIX_PREFIX=$prefix "$here/kwin-session.sh" --prefix "$prefix" \

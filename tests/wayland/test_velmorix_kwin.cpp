@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "CaptureChecks.h"
-#include "KWinSession.h"
+#include "WaylandSession.h"
 #include "Pictures.h"
 #include "WindowControls.h"
 

@@ -1,5 +1,6 @@
-#include "KWinSession.h"
+#include "WaylandSession.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -278,8 +279,50 @@ X11Windows::~X11Windows() {
 
 WindowInfo X11Windows::find(const std::string& title) {
   if (!display_) return {};
-  // KWin puts each program's window into a frame of its own, one or two levels down.
+  // The window manager puts each program's window into a frame of its own, one or two levels down.
   return find_viewable_window(display_, title, 3).value_or(WindowInfo{});
+}
+
+WindowInfo X11Windows::with_frame(const WindowInfo& window) {
+  if (!display_ || !window.id) return window;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  WindowInfo outer = window;
+  if (XGetWindowProperty(display_, window.id, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      data && format == 32 && count == 4) {
+    const auto* extents = reinterpret_cast<const unsigned long*>(data);  // left, right, top, bottom
+    outer.x -= int(extents[0]);
+    outer.y -= int(extents[2]);
+    outer.width += int(extents[0] + extents[1]);
+    outer.height += int(extents[2] + extents[3]);
+  }
+  XFree(data);
+  return outer;
+}
+
+std::vector<std::string> X11Windows::net_wm_state(unsigned long window) {
+  std::vector<std::string> names;
+  if (!display_) return names;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &remaining, &data) != Success)
+    return names;
+  if (data && type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display_, atoms[i]);
+      if (name) names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  XFree(data);
+  return names;
 }
 
 namespace {

@@ -1,8 +1,8 @@
-// What the program's end-to-end test needs inside a headless KWin Wayland session
-// (kwin-session.sh runs the test binary as the session's command): programs started with the
-// session's environment (Wayland, XWayland, the session's D-Bus), the native test window and its
-// report lines, a fake-input client kept connected (KWin then has a pointer device), the X11
-// windows as XWayland has them, and the screen as KWin's ScreenShot2 gives it.
+// What the program's end-to-end tests need inside a headless Wayland session (kwin-session.sh
+// or gnome/mutter-session.sh runs the test binary as the session's command): programs started
+// with the session's environment (Wayland, XWayland, the session's D-Bus), the native test
+// window and its report lines, an input tool kept connected (the compositor then has a pointer
+// device), the X11 windows as XWayland has them, and the screen as KWin's ScreenShot2 gives it.
 #pragma once
 
 #include <sys/types.h>
@@ -80,11 +80,12 @@ class TestWindow {
   int pastes_ = 0;
 };
 
-// velmorix-fake-input reading its commands from a pipe, connected for as long as it lives.
+// An input tool reading its commands from a pipe, connected for as long as it lives:
+// velmorix-fake-input (KWin) or velmorix-remote-input (mutter), which speak the same commands.
 class FakeInput {
  public:
   FakeInput(const std::string& executable, const std::filesystem::path& folder);
-  // Sends one command and waits for KWin to have handled it; false on an error.
+  // Sends one command and waits for the tool's "ok"; false on an error.
   bool send(const std::string& command);
   void move(int x, int y) { send("move " + std::to_string(x) + " " + std::to_string(y)); }
   void click(int x, int y);
@@ -106,6 +107,12 @@ class X11Windows {
   // The first mapped, viewable window of that title (inside KWin's frame), its client area's
   // place and size; a default WindowInfo (not viewable) when there is none.
   WindowInfo find(const std::string& title);
+  // The window with its frame: its client area grown by the window manager's _NET_FRAME_EXTENTS
+  // (unchanged without them).
+  WindowInfo with_frame(const WindowInfo& window);
+  // The names of the window's _NET_WM_STATE atoms (a client window's, as the window manager
+  // keeps them); none when it cannot be read.
+  std::vector<std::string> net_wm_state(unsigned long window);
 
  private:
   _XDisplay* display_ = nullptr;

@@ -1,0 +1,313 @@
+/* velmorix-remote-input: drives mutter's pointer and keyboard through its
+ * org.gnome.Mutter.RemoteDesktop D-Bus interface (any client of the session bus may use it).
+ *
+ * At start it opens a RemoteDesktop session and, linked to it ("remote-desktop-session-id"), a
+ * ScreenCast session recording one monitor: absolute motion is given in that stream's
+ * coordinates, so it needs one. Both stay open while the tool runs; mutter closes them when
+ * the tool's bus connection goes. mutter 43 makes its virtual pointer and keyboard at their
+ * first event only (and gives no window the focus before there is a keyboard; the event that
+ * makes the keyboard reaches nobody), so the tool makes both at once: a relative motion by
+ * 0, 0 and a tap of the right Shift key. They go with the session: keep one tool running for
+ * a whole test (commands on stdin) rather than one per command.
+ *
+ * Commands come from argv (separated by ";") or, with no arguments, one per line on stdin
+ * (answered "ok" per line), the same language as velmorix-fake-input:
+ *   move X Y               pointer to absolute (logical) X, Y on the recorded monitor
+ *   rel DX DY              pointer by DX, DY
+ *   button B down|up|click B: left, right, middle or a Linux BTN_* code
+ *   key CODE down|up|tap   CODE: a Linux evdev key code (KEY_LEFTALT 56, KEY_TAB 15, ...)
+ *   wheel DY               vertical scroll by DY wheel steps
+ *   sleep MS               waits MS milliseconds (for pacing a gesture, never for syncing)
+ *   sync                   a round trip to mutter: every request sent so far has been taken
+ * mutter hands each event to its input thread and answers before that thread has handled it:
+ * "ok" means mutter took the event in order, not that a window has seen it yet. Tests wait
+ * for the effect they check.
+ * Options (before the commands): --monitor CONNECTOR (default: mutter's primary monitor).
+ * Exit code: 0 done, 1 usage or command error, 2 mutter does not offer or refuses the
+ * interface, 3 no session bus or the connection lost.
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <errno.h>
+#include <gio/gio.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#define MUTTER_RD "org.gnome.Mutter.RemoteDesktop"
+#define MUTTER_SC "org.gnome.Mutter.ScreenCast"
+
+static GDBusConnection *bus;
+static char *remote_session;  /* object path of the RemoteDesktop session */
+static char *cast_session;    /* object path of the linked ScreenCast session */
+static char *stream;          /* object path of the monitor stream */
+
+/* One synchronous call; NULL (and a message) on error. */
+static GVariant *call(const char *service, const char *path, const char *interface, const char *method,
+                      GVariant *args, const char *reply_type)
+{
+    GError *error = NULL;
+    GVariant *reply = g_dbus_connection_call_sync(bus, service, path, interface, method, args,
+                                                  reply_type ? G_VARIANT_TYPE(reply_type) : NULL,
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, NULL, &error);
+    if (!reply) {
+        fprintf(stderr, "remote-input: %s.%s failed: %s\n", interface, method, error->message);
+        g_error_free(error);
+    }
+    return reply;
+}
+
+static int notify(const char *method, GVariant *args)
+{
+    GVariant *reply = call(MUTTER_RD, remote_session, MUTTER_RD ".Session", method, args, "()");
+    if (!reply)
+        return g_dbus_connection_is_closed(bus) ? 3 : 2;
+    g_variant_unref(reply);
+    return 0;
+}
+
+static int open_sessions(const char *monitor)
+{
+    GVariant *reply = call(MUTTER_RD, "/org/gnome/Mutter/RemoteDesktop", MUTTER_RD, "CreateSession", NULL, "(o)");
+    if (!reply)
+        return 2;
+    g_variant_get(reply, "(o)", &remote_session);
+    g_variant_unref(reply);
+
+    reply = call(MUTTER_RD, remote_session, "org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", MUTTER_RD ".Session", "SessionId"), "(v)");
+    if (!reply)
+        return 2;
+    GVariant *id_value = NULL;
+    g_variant_get(reply, "(v)", &id_value);
+    g_variant_unref(reply);
+
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "remote-desktop-session-id", id_value);
+    reply = call(MUTTER_SC, "/org/gnome/Mutter/ScreenCast", MUTTER_SC, "CreateSession",
+                 g_variant_new("(a{sv})", &properties), "(o)");
+    if (!reply)
+        return 2;
+    g_variant_get(reply, "(o)", &cast_session);
+    g_variant_unref(reply);
+
+    GVariantBuilder stream_properties;
+    g_variant_builder_init(&stream_properties, G_VARIANT_TYPE("a{sv}"));
+    reply = call(MUTTER_SC, cast_session, MUTTER_SC ".Session", "RecordMonitor",
+                 g_variant_new("(sa{sv})", monitor, &stream_properties), "(o)");
+    if (!reply)
+        return 2;
+    g_variant_get(reply, "(o)", &stream);
+    g_variant_unref(reply);
+
+    /* Starts the linked screen cast as well. */
+    reply = call(MUTTER_RD, remote_session, MUTTER_RD ".Session", "Start", NULL, "()");
+    if (!reply)
+        return 2;
+    g_variant_unref(reply);
+    return 0;
+}
+
+/* mutter makes the session's virtual devices at their first event. */
+static int make_devices(void)
+{
+    int status = notify("NotifyPointerMotionRelative", g_variant_new("(dd)", 0.0, 0.0));
+    if (status == 0)
+        status = notify("NotifyKeyboardKeycode", g_variant_new("(ub)", 54u /* KEY_RIGHTSHIFT */, TRUE));
+    if (status == 0)
+        status = notify("NotifyKeyboardKeycode", g_variant_new("(ub)", 54u, FALSE));
+    return status;
+}
+
+static int parse_long(const char *text, long *out)
+{
+    char *end = NULL;
+    errno = 0;
+    long value = strtol(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0')
+        return -1;
+    *out = value;
+    return 0;
+}
+
+static int parse_double(const char *text, double *out)
+{
+    char *end = NULL;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0')
+        return -1;
+    *out = value;
+    return 0;
+}
+
+static int parse_button(const char *text, int *out)
+{
+    long code;
+    if (strcmp(text, "left") == 0)
+        *out = 0x110; /* BTN_LEFT */
+    else if (strcmp(text, "right") == 0)
+        *out = 0x111; /* BTN_RIGHT */
+    else if (strcmp(text, "middle") == 0)
+        *out = 0x112; /* BTN_MIDDLE */
+    else if (parse_long(text, &code) == 0 && code > 0)
+        *out = (int)code;
+    else
+        return -1;
+    return 0;
+}
+
+/* Returns 0 for press, 1 for release, 2 for both (click/tap), -1 otherwise. */
+static int parse_action(const char *text)
+{
+    if (strcmp(text, "down") == 0 || strcmp(text, "press") == 0)
+        return 0;
+    if (strcmp(text, "up") == 0 || strcmp(text, "release") == 0)
+        return 1;
+    if (strcmp(text, "click") == 0 || strcmp(text, "tap") == 0)
+        return 2;
+    return -1;
+}
+
+static int run_command(int argc, char **argv)
+{
+    if (argc == 0)
+        return 0;
+    const char *verb = argv[0];
+    int status = 0;
+    if (strcmp(verb, "move") == 0 && argc == 3) {
+        double x, y;
+        if (parse_double(argv[1], &x) || parse_double(argv[2], &y))
+            goto bad;
+        status = notify("NotifyPointerMotionAbsolute", g_variant_new("(sdd)", stream, x, y));
+    } else if (strcmp(verb, "rel") == 0 && argc == 3) {
+        double dx, dy;
+        if (parse_double(argv[1], &dx) || parse_double(argv[2], &dy))
+            goto bad;
+        status = notify("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
+    } else if (strcmp(verb, "button") == 0 && argc == 3) {
+        int button;
+        int action = parse_action(argv[2]);
+        if (parse_button(argv[1], &button) || action < 0)
+            goto bad;
+        if (action != 1)
+            status = notify("NotifyPointerButton", g_variant_new("(ib)", button, TRUE));
+        if (status == 0 && action != 0)
+            status = notify("NotifyPointerButton", g_variant_new("(ib)", button, FALSE));
+    } else if (strcmp(verb, "key") == 0 && argc == 3) {
+        long code;
+        int action = parse_action(argv[2]);
+        if (parse_long(argv[1], &code) || code <= 0 || action < 0)
+            goto bad;
+        if (action != 1)
+            status = notify("NotifyKeyboardKeycode", g_variant_new("(ub)", (guint32)code, TRUE));
+        if (status == 0 && action != 0)
+            status = notify("NotifyKeyboardKeycode", g_variant_new("(ub)", (guint32)code, FALSE));
+    } else if (strcmp(verb, "wheel") == 0 && argc == 2) {
+        long steps;
+        if (parse_long(argv[1], &steps))
+            goto bad;
+        status = notify("NotifyPointerAxisDiscrete", g_variant_new("(ui)", 0u /* vertical */, (gint32)steps));
+    } else if (strcmp(verb, "sleep") == 0 && argc == 2) {
+        long ms;
+        if (parse_long(argv[1], &ms) || ms < 0)
+            goto bad;
+        struct timespec delay = {ms / 1000, (ms % 1000) * 1000000L};
+        while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+        }
+    } else if (strcmp(verb, "sync") == 0 && argc == 1) {
+        GVariant *reply = call(MUTTER_RD, "/org/gnome/Mutter/RemoteDesktop", "org.freedesktop.DBus.Peer", "Ping",
+                               NULL, "()");
+        if (!reply)
+            return 3;
+        g_variant_unref(reply);
+    } else {
+        goto bad;
+    }
+    return status;
+bad:
+    fprintf(stderr, "remote-input: cannot understand command:");
+    for (int i = 0; i < argc; ++i)
+        fprintf(stderr, " %s", argv[i]);
+    fprintf(stderr, "\n");
+    return 1;
+}
+
+/* Splits a line at blanks into at most max words (in place); -1 when there are more. */
+static int split_words(char *line, char **words, int max)
+{
+    int count = 0;
+    char *save = NULL;
+    for (char *word = strtok_r(line, " \t\r\n", &save); word; word = strtok_r(NULL, " \t\r\n", &save)) {
+        if (word[0] == '#')
+            break;
+        if (count == max)
+            return -1;
+        words[count++] = word;
+    }
+    return count;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
+        printf("usage: %s [--monitor CONNECTOR] [COMMAND ARGS... [; COMMAND ARGS...]]  (no commands: on stdin)\n"
+               "commands: move X Y | rel DX DY | button left|right|middle|CODE down|up|click |\n"
+               "          key CODE down|up|tap | wheel DY | sleep MS | sync\n",
+               argv[0]);
+        return 0;
+    }
+    int first = 1;
+    const char *monitor = "";
+    if (argc > 2 && strcmp(argv[1], "--monitor") == 0) {
+        monitor = argv[2];
+        first = 3;
+    }
+    GError *error = NULL;
+    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
+    if (!bus) {
+        fprintf(stderr, "remote-input: no session bus: %s\n", error->message);
+        g_error_free(error);
+        return 3;
+    }
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    int status = open_sessions(monitor);
+    if (status == 0)
+        status = make_devices();
+    if (status != 0)
+        return status;
+
+    if (argc > first) {
+        int start = first;
+        for (int i = first; i <= argc && status == 0; ++i) {
+            if (i == argc || strcmp(argv[i], ";") == 0) {
+                status = run_command(i - start, argv + start);
+                start = i + 1;
+            }
+        }
+    } else {
+        char *line = NULL;
+        size_t size = 0;
+        while (status == 0 && getline(&line, &size, stdin) >= 0) {
+            char *words[8];
+            int count = split_words(line, words, 8);
+            if (count < 0) {
+                fprintf(stderr, "remote-input: too many words in a command\n");
+                status = 1;
+                break;
+            }
+            status = run_command(count, words);
+            if (status == 0 && count > 0) {
+                printf("ok\n");
+                fflush(stdout);
+            }
+        }
+        free(line);
+    }
+    GVariant *reply = call(MUTTER_RD, remote_session, MUTTER_RD ".Session", "Stop", NULL, "()");
+    if (reply)
+        g_variant_unref(reply);
+    g_object_unref(bus);
+    return status;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Smoke test of the headless GNOME session: a full-screen native Wayland window appears, gets
+# the keyboard focus once the RemoteDesktop input tool has made its keyboard, the tool moves
+# the pointer onto a known spot of it and types a key that reaches it; one-shot commands from
+# argv work; without mutter on the bus the tool says so (exit 2).
+#
+# usage: smoke.sh TEST_WINDOW REMOTE_INPUT X11_WINDOW SCREENCAST_FRAME
+#   the tools built from tests/wayland and tests/wayland/gnome (the last two are not used
+#   here; the same arguments as mutter-facts.sh).
+# Exit code 0 when every check passed, 77 when something the session needs is missing;
+# prints "N passed, N failed".
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# Exit code 77 (skipped, for CTest's SKIP_RETURN_CODE) where the session cannot be had.
+for tool in mutter Xwayland pipewire wireplumber dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (see scripts/install-dependencies.sh)"; exit 77; }
+done
+[[ $# -eq 4 ]] || { sed -n '7,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+for tool in "$1" "$2"; do
+  [[ -x $tool ]] || { echo "smoke: $tool is missing" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-mutter-smoke.XXXXXX")
+trap 'rm -rf -- "$scratch"' EXIT
+chmod 755 "$scratch"
+# The part that runs inside the session (as the session's user).
+cat >"$scratch/inside.sh" <<'EOF'
+#!/usr/bin/env bash
+set -uo pipefail
+test_window=$1
+remote_input=$2
+out=$MUTTER_SESSION_DIR/window.out
+passed=0
+failed=0
+check() { # description, then the command that must succeed
+  local what=$1
+  shift
+  if "$@"; then
+    echo "PASS: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what"
+    failed=$((failed + 1))
+  fi
+}
+# Waits (at most 20 s, so that a hang ends) until the window has reported a line matching $1.
+saw() {
+  local i
+  for i in $(seq 1 200); do
+    grep -Eq -- "$1" "$out" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$test_window" --fullscreen --color 20c040 </dev/null >"$out" 2>"$out.err" &
+window=$!
+check "the window is shown at the full screen size" saw '^ready 1280 1024$'
+mkfifo "$MUTTER_SESSION_DIR/input.in"
+"$remote_input" <"$MUTTER_SESSION_DIR/input.in" >"$MUTTER_SESSION_DIR/input.out" 2>&1 &
+exec {input}>"$MUTTER_SESSION_DIR/input.in"
+check "the window gets the keyboard focus once the input tool runs" saw '^focus in$'
+echo "move 321 234" >&$input
+check "the window sees the pointer at (321, 234)" saw '^pointer (enter|motion) 321 234$'
+echo "key 30 tap" >&$input
+check "the A key reaches the focused window" saw '^key 30 up$'
+check "commands given as arguments run too (exit 0)" "$remote_input" move 400 300 ";" sync
+check "and reach the window" saw '^pointer (enter|motion) 400 300$'
+check "the window still has the focus (no focus out)" bash -c "! grep -q '^focus out$' '$out'"
+dbus-run-session -- "$remote_input" move 10 10 2>/dev/null
+status=$?
+check "on a bus without mutter the tool says mutter does not offer RemoteDesktop (exit 2, got $status)" test "$status" -eq 2
+
+exec {input}>&-
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+if [[ $failed -ne 0 ]]; then
+  echo "--- window output:"
+  cat "$out" "$out.err"
+fi
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
+EOF
+chmod 755 "$scratch/inside.sh"
+
+status=0
+"$here/mutter-session.sh" -- "$scratch/inside.sh" "$@" || status=$?
+exit "$status"
