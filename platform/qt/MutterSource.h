@@ -58,8 +58,6 @@ class MutterSource : public SessionSource {
 
   bool window_stays_mapped() const override { return true; }
   std::string start_up_notice() const override { return notice_; }
-  // mutter marks a window it maps again without the focus as asking for attention.
-  bool window_stays_mapped() const override { return true; }
 
  private:
   MutterScreen screen_;
