@@ -35,7 +35,7 @@ TColor current_color() {
 void paint_outline_pictures() {
   for (const AlternateCursor& cursor : alternate_cursors())
     if (cursor.look == CursorLook::Outline)
-      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
+      paint_mask((Form1->*cursor.picture)->EditBitmap(), cursor_mask(*cursor.mask), current_color());
 }
 
 // A colour component as its file holds it: converted like strtol with base 16, low 8 bits.
@@ -52,7 +52,7 @@ void paint_cursor_pictures(TColor old_color) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
     TImage& image = *(Form1->*cursor.picture);
     if (cursor.look == CursorLook::Fill) {
-      TBitmap& bitmap = image.Bitmap();
+      TBitmap& bitmap = image.EditBitmap();
       for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
           if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
@@ -64,7 +64,7 @@ void paint_cursor_pictures(TColor old_color) {
 void draw_memo_arrow() {
   for (const AlternateCursor& cursor : alternate_cursors())
     if (cursor.look == CursorLook::Memo)
-      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
+      paint_mask((Form1->*cursor.picture)->EditBitmap(), cursor_mask(*cursor.mask), current_color());
 }
 
 void restore_cursor_color() {
