@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "capture/CaptureOutputs.h"
 #include "graphics/BmpWriter.h"
 #include "support/BmpDecode.h"
 #include "support/Fixture.h"
