@@ -11,6 +11,9 @@
 
 namespace {
 
+// The percent that start-up read from the scale file (100 when none of the six).
+std::int32_t scale_percent = 100;
+
 const char* const kScaleFile = "screen_copy_1st_0574_0207.bin";
 
 struct Scale {
@@ -49,6 +52,10 @@ const char* const kGuidance =
     "・ 本アプリは、100, 125, 150, 175, 200, 250 [%] にのみ対応\n";
 
 }  // namespace
+
+int restored_scale_percent() { return scale_percent; }
+
+void reset_display_scale_state() { scale_percent = 100; }
 
 void reset_cursor_choice() {
   clear_cursor_choice_flags();

@@ -6,6 +6,11 @@
 // scale radio buttons, so the file holds the scale in force afterwards.
 void restore_display_scale();
 
+// The percent that restore_display_scale found in the file (100 when none of the six).
+int restored_scale_percent();
+// Start-up of a run: no percent read yet.
+void reset_display_scale_state();
+
 // Sets the factor of one of the six scales (100, 125, 150, 175, 200, 250), checks its radio
 // button and clears the cursor choice.
 void set_display_scale(int percent);

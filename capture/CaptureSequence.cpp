@@ -15,6 +15,10 @@
 
 namespace {
 
+// 1 while a capture of the kind runs: a nested tick starts no second one.
+std::int32_t original_capture_busy = 0;
+std::int32_t alternate_capture_busy = 0;
+
 const char* const kClipboardBusyMessage = "再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生";
 const char* const kNoScreenPictureMessage =
     "画面の画像をクリップボードから取得できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい";

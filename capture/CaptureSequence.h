@@ -7,7 +7,8 @@
 
 #include "capture/Screenshot.h"
 
-// The flag that is 1 while a capture of this kind runs.
+// The flag that is 1 while a capture of this kind runs (the tests read and set it; start-up
+// resets it).
 std::int32_t& busy_flag(CaptureKind kind);
 
 // Blocks for its waits and processes pending events once (nested ticks run). However it

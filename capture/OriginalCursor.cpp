@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "window/SharedState.h"
 #include "window/Unit1.h"
 
 namespace {

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The colour the fill pictures are painted in now: white until a colour is restored or chosen.
+constexpr TColor kStartColor = 0x00FFFFFF;
+TColor cursor_color = kStartColor;
+
 const char* const kRedFile = "image2_Hex_R_sw_0574_0207.bin";
 const char* const kGreenFile = "image2_Hex_G_sw_0574_0207.bin";
 const char* const kBlueFile = "image2_Hex_B_sw_0574_0207.bin";
@@ -47,6 +51,10 @@ int read_component(const char* name) {
 }
 
 }  // namespace
+
+TColor cursor_color_in_use() { return cursor_color; }
+
+void reset_cursor_color_state() { cursor_color = kStartColor; }
 
 void paint_cursor_pictures(TColor old_color) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
@@ -86,7 +94,7 @@ void restore_cursor_color() {
   if (color == clBlack) color = kNearBlack;
   Form1->ColorDialog1->Color = color;
   cursor_color = color;
-  paint_cursor_pictures(0x00FFFFFF);
+  paint_cursor_pictures(kStartColor);
   Form1->Image16->SetVisible(false);
   draw_memo_arrow();
 }

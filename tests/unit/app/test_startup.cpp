@@ -2,6 +2,7 @@
 #include "support/Fixture.h"
 
 #include "cursors/Masks.h"
+#include "cursors/CursorColor.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST_F(Startup, WithNoSettingsFilesComesUpInItsInitialState) {
   EXPECT_TRUE(form().RadioButton1->Checked());
   EXPECT_EQ(form().Label3->Caption(), "100%");
   EXPECT_EQ(read_file("screen_copy_1st_0574_0207.bin"), "100");
-  EXPECT_EQ(cursor_color, 0x00FFFFFFu);
+  EXPECT_EQ(cursor_color_in_use(), 0x00FFFFFFu);
   EXPECT_FALSE(cursor_chosen());
   EXPECT_EQ(ime_delay_on, 0);
   EXPECT_EQ(original_mode, 1);

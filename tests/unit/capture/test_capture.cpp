@@ -5,6 +5,7 @@
 
 #include "capture/CaptureFixture.h"
 #include "ui/Pictures.h"
+#include "capture/CaptureSequence.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ class Capture : public CaptureTest {
     EXPECT_EQ(window().outer_width, 763);
     EXPECT_EQ(window().outer_height, 343);
     EXPECT_EQ(window().border, BorderStyle::Sizeable);
-    EXPECT_EQ(alternate_capture_busy, 0);
-    EXPECT_EQ(original_capture_busy, 0);
+    EXPECT_EQ(busy_flag(CaptureKind::Alternate), 0);
+    EXPECT_EQ(busy_flag(CaptureKind::Original), 0);
   }
 };
 

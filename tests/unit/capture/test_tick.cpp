@@ -2,6 +2,9 @@
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
+#include "capture/CaptureSequence.h"
+#include "capture/Tick.h"
+#include "cursors/AlternateCursors.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST_F(Tick, ClockAndDateLabels) {
   };
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.date);
-    show_seconds = each.show_seconds;
+    tick_state().show_seconds = each.show_seconds;
     set_clock_for_next_tick(each.time);
     run_one_tick();
     EXPECT_EQ(form().Label23->Caption(), each.hours_minutes);
@@ -69,11 +72,11 @@ TEST_F(Tick, DayNamesFromSundayToSaturday) {
 TEST_F(Tick, ClickOnTheSecondsSwitchesThemOffAndOn) {
   set_clock_for_next_tick({2021, 4, 28, 9, 5, 42, 0, 4});
   click(*form().Label24);
-  EXPECT_EQ(show_seconds, 0);
+  EXPECT_EQ(tick_state().show_seconds, 0);
   run_one_tick();
   EXPECT_EQ(form().Label24->Caption(), " x");
   click(*form().Label24);
-  EXPECT_EQ(show_seconds, 1);
+  EXPECT_EQ(tick_state().show_seconds, 1);
   run_one_tick();
   EXPECT_EQ(form().Label24->Caption(), "42");
 }
@@ -102,10 +105,10 @@ TEST_F(Tick, LampOfTheCurrentModeBlinksOnEvenCountsAcrossTheWrap) {
       form().Image18->SetVisible(true);  // a lamp that does not blink is left as it is
     }
     TImage& blinking = alternate ? *form().Image19 : *form().Image18;
-    tick_count = 9998;
+    tick_state().tick_count = 9998;
     for (const Step& step : kSteps) {
       run_one_tick();
-      EXPECT_EQ(tick_count, step.count);
+      EXPECT_EQ(tick_state().tick_count, step.count);
       EXPECT_EQ(blinking.Visible(), step.lit) << "count " << step.count;
       if (alternate) {
         EXPECT_TRUE(form().Image18->Visible());
@@ -122,7 +125,7 @@ TEST_F(Tick, AlternateLampIsDarkUntilACursorIsChosen) {
     EXPECT_FALSE(form().Image19->Visible());
   }
   choice_tra_32 = 1;
-  if (tick_count % 2 == 0) run_one_tick();  // the next tick has an even count
+  if (tick_state().tick_count % 2 == 0) run_one_tick();  // the next tick has an even count
   run_one_tick();
   EXPECT_TRUE(form().Image19->Visible());
 }
@@ -148,7 +151,7 @@ TEST_F(Tick, SwatchShowsTheColourUnderTheScaledPointer) {
     run_one_tick();
     EXPECT_EQ(cursor_x, each.physical.x);
     EXPECT_EQ(cursor_y, each.physical.y);
-    EXPECT_EQ(RGB(pixel_r, pixel_g, pixel_b), each.expected);
+    EXPECT_EQ(RGB(tick_state().pixel_r, tick_state().pixel_g, tick_state().pixel_b), each.expected);
     EXPECT_EQ(form().Label2->Caption(), "■■■■■■■\n");
     EXPECT_EQ(form().Label2->Color(), each.expected);
     EXPECT_EQ(form().Label2->Font().Color, each.expected);
@@ -192,8 +195,8 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
     desktop.boxes.clear();
     desktop.offers.polled_keys = !pushed;
     if (each.alternate_mode) switch_to_alternate_mode();
-    original_capture_busy = each.original_busy;
-    alternate_capture_busy = each.alternate_busy;
+    busy_flag(CaptureKind::Original) = each.original_busy;
+    busy_flag(CaptureKind::Alternate) = each.alternate_busy;
     dialog_open = each.dialog;
     choice_color_15 = each.chosen;
     const bool message = each.outcome == Outcome::DialogOpenMessage || each.outcome == Outcome::ChooseCursorMessage;
@@ -214,8 +217,8 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
       EXPECT_EQ(desktop.boxes[0].request.text,
                 each.outcome == Outcome::DialogOpenMessage ? kDialogOpenMessage : kChooseCursorMessage);
     }
-    EXPECT_EQ(original_capture_busy, each.original_busy);
-    EXPECT_EQ(alternate_capture_busy, each.alternate_busy);
+    EXPECT_EQ(busy_flag(CaptureKind::Original), each.original_busy);
+    EXPECT_EQ(busy_flag(CaptureKind::Alternate), each.alternate_busy);
   }
 }
 
@@ -311,9 +314,9 @@ TEST_F(Tick, AltHeldWhileTheTickMessageIsOpenShowsItOnceAndTheTicksGoOn) {
     dialog_open = each.dialog;
     int ticks_while_open = 0;
     desktop.answer_box("OK", [&] {
-      const int before = tick_count;
+      const int before = tick_state().tick_count;
       desktop.run_for(1500);
-      ticks_while_open = tick_count - before;
+      ticks_while_open = tick_state().tick_count - before;
     });
     desktop.set_alt(true);
     run_one_tick();
