@@ -3,6 +3,7 @@
 #include "calibration/DisplayScale.h"
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
+#include "capture/CursorModes.h"
 #include "capture/Tick.h"
 #include "calibration/Workarounds.h"
 #include "cursors/AlternateCursors.h"
@@ -19,8 +20,6 @@ const char* const kCreditLine = "Velmorix 1.0";
 std::int32_t scale_restored = 0;
 }
 
-// The start-up sequence. The order of the four restores matters: restoring the scale
-// clears the cursor choice, so the choice is restored after it.
 void reset_program_state() {
   reset_shared_state();
   tick_state() = TickState();
@@ -33,12 +32,13 @@ void reset_program_state() {
   scale_restored = 0;
 }
 
+// The start-up sequence. The order of the four restores matters: restoring the scale
+// clears the cursor choice, so the choice is restored after it.
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   build_main_window(*this);
 
   Label20->SetCaption("代\n替\nカ\n |\nソ\nル\n選\n択\n釦");
-  Image18->SetVisible(true);
-  Image19->SetVisible(false);
+  set_lamps(CaptureKind::Original);
   Label25->SetCaption(kCreditLine);
   SetTitle(" Velmorix.exe");
   BitBtn1->SetCaption("← 初めに\nチェック！\n-------");

@@ -1,5 +1,7 @@
 // The two capture modes: the real cursor (Button6 "Original Curor") or the picture the user
 // chose (Button1 "Alternate Cursor"). The lamp above the button of the current mode blinks.
+#include "capture/CursorModes.h"
+
 #include "cursors/AlternateCursors.h"
 #include "forms/Dialogs.h"
 #include "window/SharedState.h"
@@ -12,12 +14,19 @@ const char* const kNoAlternateCursorWarning =
 
 }  // namespace
 
+CaptureKind capture_mode() { return original_mode == 1 ? CaptureKind::Original : CaptureKind::Alternate; }
+
+void set_lamps(CaptureKind mode) {
+  const bool original = mode == CaptureKind::Original;
+  original_lamp_blink = original ? 1 : 0;
+  alternate_lamp_blink = original ? 0 : 1;
+  Form1->Image18->SetVisible(original);
+  Form1->Image19->SetVisible(!original);
+}
+
 void TForm1::Button1Click(TObject* /*Sender*/) {
   original_mode = 0;
-  alternate_lamp_blink = 1;
-  original_lamp_blink = 0;
-  Image18->SetVisible(false);
-  Image19->SetVisible(true);
+  set_lamps(CaptureKind::Alternate);
   if (cursor_chosen()) return;
 
   MessageDlg(kNoAlternateCursorWarning, mtWarning, {mbYes}, 0);
@@ -27,8 +36,5 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
 
 void TForm1::Button6Click(TObject* /*Sender*/) {
   original_mode = 1;
-  original_lamp_blink = 1;
-  alternate_lamp_blink = 0;
-  Image18->SetVisible(true);
-  Image19->SetVisible(false);
+  set_lamps(CaptureKind::Original);
 }

@@ -8,6 +8,7 @@
 
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
+#include "capture/CursorModes.h"
 #include "cursors/AlternateCursors.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
@@ -70,8 +71,7 @@ void show_tick_message(const char* text) {
 // kind runs and [Alt] is held alone, it starts one, or tells why not (a dialog is open; for
 // the alternate kind, no cursor is chosen). False when the tick ends with that message.
 bool trigger_capture(Desktop& desktop, CaptureKind kind, bool pushed) {
-  const int mode = kind == CaptureKind::Original ? 1 : 0;
-  if (busy_flag(kind) != 0 || original_mode != mode || !alt_held_alone(desktop, pushed)) return true;
+  if (busy_flag(kind) != 0 || capture_mode() != kind || !alt_held_alone(desktop, pushed)) return true;
   if (dialog_open == 1) {
     show_tick_message(kDialogOpenMessage);
     return false;
@@ -159,7 +159,7 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 
   paint_complementary_preview();
 
-  // Original first; original_mode lets at most one of the two run.
+  // Original first; the one capture mode lets at most one of the two run.
   const bool pushed = take_pushed_trigger();
   if (!trigger_capture(desktop, CaptureKind::Original, pushed)) return;
   trigger_capture(desktop, CaptureKind::Alternate, pushed);
