@@ -77,19 +77,12 @@ void empty_clipboard_or_restart(Desktop& desktop) {
   desktop.start_new_instance();
 }
 
-// The memo picture is never shown on the window; its arrow is redrawn in the current colour
-// before each use.
-void repaint_memo_arrow() {
-  Form1->Image16->SetVisible(false);
-  draw_memo_arrow();
-}
-
 // The picture's top-left corner lands on the pointer: no hotspot, no scaling. Bitmaps leave
 // out their key colour, icons are drawn with their alpha.
 void draw_alternate_cursor(TBitmap& screenshot, TPoint at) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
     if (*cursor.choice != 1) continue;
-    if (cursor.look == CursorLook::Memo) repaint_memo_arrow();
+    if (cursor.look == CursorLook::Memo) draw_memo_arrow();
     (Form1->*cursor.picture)->Picture.DrawOn(screenshot.Canvas(), at.x, at.y);
   }
 }

@@ -50,12 +50,8 @@ int read_component(const char* name) {
   return int(value & 0xFF);
 }
 
-}  // namespace
-
-TColor cursor_color_in_use() { return cursor_color; }
-
-void reset_cursor_color_state() { cursor_color = kStartColor; }
-
+// Recolours the fill pictures from `old_color` to the current colour and draws the outline
+// pictures in the current colour.
 void paint_cursor_pictures(TColor old_color) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
     TImage& image = *(Form1->*cursor.picture);
@@ -69,7 +65,15 @@ void paint_cursor_pictures(TColor old_color) {
   paint_outline_pictures();
 }
 
+}  // namespace
+
+TColor cursor_color_in_use() { return cursor_color; }
+
+void reset_cursor_color_state() { cursor_color = kStartColor; }
+
 void draw_memo_arrow() {
+  // The memo picture is never shown on the window.
+  Form1->Image16->SetVisible(false);
   for (const AlternateCursor& cursor : alternate_cursors())
     if (cursor.look == CursorLook::Memo)
       paint_mask((Form1->*cursor.picture)->EditBitmap(), cursor_mask(*cursor.mask), current_color());
@@ -84,7 +88,6 @@ void restore_cursor_color() {
     // without its arrow. They are drawn in near-black now, as the dialog stores black, and show
     // black. With colour files nothing changes.
     paint_outline_pictures();
-    Form1->Image16->SetVisible(false);
     draw_memo_arrow();
     return;
   }
@@ -95,7 +98,6 @@ void restore_cursor_color() {
   Form1->ColorDialog1->Color = color;
   cursor_color = color;
   paint_cursor_pictures(kStartColor);
-  Form1->Image16->SetVisible(false);
   draw_memo_arrow();
 }
 

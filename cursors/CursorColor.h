@@ -9,8 +9,6 @@ void restore_cursor_color();
 TColor cursor_color_in_use();
 // Start-up of a run: white.
 void reset_cursor_color_state();
-// Recolours the fill pictures from `old_color` to the current colour and draws the outline
-// pictures in the current colour.
-void paint_cursor_pictures(TColor old_color);
-// Draws the memo arrow onto the memo picture in the current colour.
+// Draws the memo arrow onto the memo picture in the current colour, before each use; the memo
+// picture stays hidden on the window.
 void draw_memo_arrow();
