@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "system/Desktop.h"
+#include "graphics/Bitmap.h"
 
 // Colour tables of the preview: 48 columns × 70 rows each, stored column after column
 // (index = column × 70 + row), all 0 at start and never cleared.

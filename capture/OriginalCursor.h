@@ -2,7 +2,6 @@
 #pragma once
 
 #include "graphics/Bitmap.h"
-#include "system/Desktop.h"
 
 // Grabs the current cursor into Image17 (48 × 48 on black) and draws it onto `screenshot` at
 // `at`, the pointer's place in it, black left out. With no cursor shown, Image17 turns black

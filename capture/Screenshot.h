@@ -3,7 +3,6 @@
 #pragma once
 
 #include "graphics/Bitmap.h"
-#include "system/Desktop.h"
 
 enum class CaptureKind {
   Original,   // the real cursor
