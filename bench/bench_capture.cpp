@@ -9,6 +9,7 @@
 
 #include "BenchProgram.h"
 #include "capture/CaptureSequence.h"
+#include "cursors/AlternateCursors.h"
 #include "graphics/BmpWriter.h"
 #include "window/SharedState.h"
 
