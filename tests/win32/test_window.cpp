@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Project1.h"
+#include "cursors/AlternateCursors.h"
 #include "forms/Painting.h"
 #include "platform/win32/Win32Desktop.h"
 #include "platform/win32/Win32Window.h"
