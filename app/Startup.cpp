@@ -22,6 +22,7 @@ std::int32_t scale_restored = 0;
 
 void reset_program_state() {
   reset_shared_state();
+  capture_mode_state() = CaptureModeState();
   tick_state() = TickState();
   preview_state() = PreviewState();
   busy_flag(CaptureKind::Original) = 0;

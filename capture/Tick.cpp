@@ -103,9 +103,6 @@ std::string date_text(const LocalDateTime& now) {
   return format_text(" '%d/%.2d/%.2d %s", now.year % 100, now.month, now.day, kDayNames[now.day_of_week]);
 }
 
-// A lamp blinks in the phase of the tick counter: lit on even counts.
-void blink(TImage& lamp) { lamp.SetVisible(state.tick_count % 2 == 0); }
-
 }  // namespace
 
 TickState& tick_state() { return state; }
@@ -120,11 +117,7 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   ++state.tick_count;
   if (state.tick_count > 10000) state.tick_count = 0;
 
-  if (original_lamp_blink == 1) blink(*Image18);
-  if (!cursor_chosen())
-    Image19->SetVisible(false);
-  else if (alternate_lamp_blink == 1)
-    blink(*Image19);
+  blink_lamps(state.tick_count);
 
   const LocalDateTime now = Now();
   Label23->SetCaption(clock_text(now));

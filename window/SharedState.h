@@ -7,10 +7,6 @@
 #include <cstdint>
 
 #define VELMORIX_SHARED_STATE(X)                                                      \
-  /* mode and lamps: set by the mode buttons, read by the tick */                     \
-  X(std::int32_t, original_mode, 1)                                                   \
-  X(std::int32_t, original_lamp_blink, 1)                                             \
-  X(std::int32_t, alternate_lamp_blink, 0)                                            \
   /* 1 while one of the program's own dialogs is open; the tick then starts nothing */ \
   X(std::int32_t, dialog_open, 0)                                                     \
   /* settings held in memory, set by the calibration, read by the capture */          \

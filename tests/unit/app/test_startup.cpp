@@ -3,6 +3,7 @@
 
 #include "cursors/Masks.h"
 #include "cursors/CursorColor.h"
+#include "capture/CursorModes.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(Startup, WithNoSettingsFilesComesUpInItsInitialState) {
   EXPECT_EQ(cursor_color_in_use(), 0x00FFFFFFu);
   EXPECT_FALSE(cursor_chosen());
   EXPECT_EQ(ime_delay_on, 0);
-  EXPECT_EQ(original_mode, 1);
+  EXPECT_EQ(capture_mode_state().original_mode, 1);
   EXPECT_TRUE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
   EXPECT_EQ(form().Label20->Caption(), "代\n替\nカ\n |\nソ\nル\n選\n択\n釦");

@@ -5,6 +5,7 @@
 #include "capture/CaptureSequence.h"
 #include "capture/Tick.h"
 #include "cursors/AlternateCursors.h"
+#include "capture/CursorModes.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class Tick : public CaptureTest {
   }
 
   void switch_to_alternate_mode() {
-    original_mode = 0;
-    original_lamp_blink = 0;
-    alternate_lamp_blink = 1;
+    capture_mode_state().original_mode = 0;
+    capture_mode_state().original_lamp_blink = 0;
+    capture_mode_state().alternate_lamp_blink = 1;
   }
 };
 
