@@ -39,7 +39,8 @@ void compute_complementary_preview(TPoint pointer) {
 
   for (const MaskPixel& pixel : arrow.pixels) {
     const int index = table_index(pixel);
-    state.comp_sample[index] = std::int32_t(block[std::size_t(pixel.y) * std::size_t(arrow.width) + std::size_t(pixel.x)]);
+    const std::size_t in_block = std::size_t(pixel.y) * std::size_t(arrow.width) + std::size_t(pixel.x);
+    state.comp_sample[index] = std::int32_t(block[in_block]);
     const int red = GetRValue(TColor(state.comp_sample[index]));
     const int green = GetGValue(TColor(state.comp_sample[index]));
     const int blue = GetBValue(TColor(state.comp_sample[index]));
@@ -66,7 +67,8 @@ void paint_complementary_preview() {
   bool changed = !shown.HasBitmap();
   for (const MaskPixel& pixel : preview_arrow().pixels) {
     const int index = table_index(pixel);
-    changed = changed || shown.Bitmap().Pixel(pixel.x, pixel.y) != RGB(state.comp_r[index], state.comp_g[index], state.comp_b[index]);
+    const TColor preview_color = RGB(state.comp_r[index], state.comp_g[index], state.comp_b[index]);
+    changed = changed || shown.Bitmap().Pixel(pixel.x, pixel.y) != preview_color;
   }
   if (!changed) return;
   TCanvas canvas = Form1->Image13->Canvas();

@@ -1,5 +1,6 @@
-// The system's part of save_file (the new file it writes) and of read_regular_file_tail. Defined in SafeFile_posix.cpp or
-// SafeFile_win32.cpp; only the files' own sources use it.
+// The system's part of save_file (the new file it writes) and what read_regular_file_tail
+// reads. Defined in SafeFile_posix.cpp or SafeFile_win32.cpp, tail_to_read in SafeFile.cpp;
+// only the files' own sources use them.
 #pragma once
 
 #include <cstddef>

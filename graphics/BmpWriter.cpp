@@ -81,7 +81,8 @@ std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap) {
   return file;
 }
 
-bool encode_bmp_blocks(const TBitmap& bitmap, const std::function<bool(const void* data, std::size_t size)>& write_block) {
+bool encode_bmp_blocks(const TBitmap& bitmap,
+                       const std::function<bool(const void* data, std::size_t size)>& write_block) {
   // Rows are encoded into one block, handed on when the next row does not fit. The block is
   // kept from file to file, since fresh memory costs more to touch than the copy does.
   thread_local std::vector<std::uint8_t> block;

@@ -25,4 +25,5 @@ std::vector<std::uint8_t> encode_bmp(const TBitmap& bitmap);
 // in order: a screen's file takes a few calls to the system, and never its size in memory.
 // False when a block could not be written; no block follows it then. (The block writer has
 // the type of files' WriteBlock, the standard one, so that save_file can take the encoding.)
-bool encode_bmp_blocks(const TBitmap& bitmap, const std::function<bool(const void* data, std::size_t size)>& write_block);
+bool encode_bmp_blocks(const TBitmap& bitmap,
+                       const std::function<bool(const void* data, std::size_t size)>& write_block);

@@ -129,8 +129,9 @@ std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap) {
   const std::size_t stride = bmp_row_bytes(width, kBits);
   std::vector<std::uint8_t> dib(kBmpInfoHeaderSize + stride * std::size_t(height));
   encode_bmp_info_header(width, height, kBits, dib.data());
+  std::uint8_t* rows = dib.data() + kBmpInfoHeaderSize;
   for (int row = 0; row < height; ++row)
-    encode_bmp_row(bitmap.ScanLine(height - 1 - row), width, kBits, dib.data() + kBmpInfoHeaderSize + std::size_t(row) * stride);
+    encode_bmp_row(bitmap.ScanLine(height - 1 - row), width, kBits, rows + std::size_t(row) * stride);
   return dib;
 }
 
