@@ -5,6 +5,16 @@
 
 namespace {
 
+struct CaptureOutput {
+  const char* file;
+  CapturedPicture picture;
+  // The kind of capture that writes it; none: every kind.
+  std::optional<CaptureKind> kind;
+  // Saves a picture under a name in this file's format; false when it was not saved.
+  bool (*save)(const TBitmap& picture, const std::string& name);
+};
+
+// Every file of a capture, in the order in which they are written.
 constexpr CaptureOutput kCaptureOutputs[] = {
     {"captured_screen.bmp", CapturedPicture::Screen, std::nullopt, save_bmp_file},
     {"captured_screen_with_alternate_cursor.bmp", CapturedPicture::WithPointer, CaptureKind::Alternate, save_bmp_file},
@@ -12,8 +22,6 @@ constexpr CaptureOutput kCaptureOutputs[] = {
 };
 
 }  // namespace
-
-std::span<const CaptureOutput> capture_outputs() { return kCaptureOutputs; }
 
 std::optional<std::string> save_capture_files(const Screenshot& screenshot, CapturedPicture picture) {
   for (const CaptureOutput& output : kCaptureOutputs) {

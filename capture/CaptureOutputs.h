@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "capture/Screenshot.h"
@@ -13,17 +12,6 @@ enum class CapturedPicture {
   Screen,       // the screen as it was grabbed
   WithPointer,  // with the pointer drawn in
 };
-
-struct CaptureOutput {
-  const char* file;
-  CapturedPicture picture;
-  // The kind of capture that writes it; none: every kind.
-  std::optional<CaptureKind> kind;
-  // Saves a picture under a name in this file's format; false when it was not saved.
-  bool (*save)(const TBitmap& picture, const std::string& name);
-};
-
-std::span<const CaptureOutput> capture_outputs();
 
 // Saves every file of the screenshot's kind that holds the picture as it is now. Stops at the
 // first file that could not be saved and returns its name.

@@ -1,5 +1,5 @@
 // One capture: the window hides, the system puts a picture of the screen on the clipboard,
-// a cursor is drawn into it at the pointer, the files of capture_outputs() are saved in the
+// a cursor is drawn into it at the pointer, the files of the outputs table (CaptureOutputs.cpp) are saved in the
 // working directory and the result goes back on the clipboard.
 #pragma once
 
