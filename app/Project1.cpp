@@ -1,7 +1,7 @@
 #include "app/Project1.h"
 
 #include "window/Unit1.h"
-#include "capture/CaptureSequence.h"
+#include "capture/CaptureOutputs.h"
 #include "forms/Dialogs.h"
 
 namespace {

@@ -9,15 +9,17 @@
 
 #include "BenchProgram.h"
 #include "capture/CaptureSequence.h"
+#include "cursors/AlternateCursors.h"
 #include "graphics/BmpWriter.h"
 #include "window/SharedState.h"
+#include "capture/CursorModes.h"
 
 namespace {
 
 void BM_AlternateCapture(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
   BenchProgram program(width, height);
-  original_mode = 0;
+  capture_mode_state().original_mode = 0;
   choice_color_32 = 1;
   for (auto _ : state) run_capture(CaptureKind::Alternate);
   state.SetBytesProcessed(state.iterations() * std::int64_t(encode_bmp(program.desktop.screen).size()) * 2);

@@ -5,6 +5,7 @@
 #include "BenchProgram.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
+#include "capture/ComplementaryPreview.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ void run_ticks(benchmark::State& state, int preview) {
   BenchProgram program(1920, 1080);
   comp15_enabled = preview;
   for (auto _ : state) Form1->Timer1Timer(nullptr);
-  benchmark::DoNotOptimize(comp_r[0]);
+  benchmark::DoNotOptimize(preview_state().comp_r[0]);
 }
 
 void BM_TickPreviewOff(benchmark::State& state) { run_ticks(state, 0); }

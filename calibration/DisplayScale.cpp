@@ -2,7 +2,7 @@
 // and picks the scale with which the swatch shows the colour under the pointer.
 #include "calibration/DisplayScale.h"
 
-#include "cursors/AlternateCursors.h"
+#include "cursors/CursorChoice.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
 #include "settings/SettingsFile.h"
@@ -10,6 +10,9 @@
 #include "window/Unit1.h"
 
 namespace {
+
+// The percent that start-up read from the scale file (100 when none of the six).
+std::int32_t scale_percent = 100;
 
 const char* const kScaleFile = "screen_copy_1st_0574_0207.bin";
 
@@ -31,6 +34,17 @@ const Scale& scale_of(int percent) {
   return kScales[0];
 }
 
+// Sets the factor of one of the six scales (100, 125, 150, 175, 200, 250), checks its radio
+// button and clears the cursor choice. Checking the button runs its handler when it was not
+// checked yet; that handler comes back here and finds it checked, so only the factor and the
+// reset are repeated.
+void set_display_scale(int percent) {
+  const Scale& scale = scale_of(percent);
+  scale_factor = scale.factor;
+  (Form1->*scale.button)->SetChecked(true);
+  reset_cursor_choice();
+}
+
 // What every scale radio button does when it becomes checked (and the picture color_48).
 void choose_scale(int percent) {
   const Scale& scale = scale_of(percent);
@@ -50,20 +64,9 @@ const char* const kGuidance =
 
 }  // namespace
 
-void reset_cursor_choice() {
-  clear_cursor_choice_flags();
-  Form1->Image19->SetVisible(false);
-  Form1->Image4->SetVisible(false);
-}
+int restored_scale_percent() { return scale_percent; }
 
-// Checking the button runs its handler when it was not checked yet; that handler comes back
-// here and finds it checked, so only the factor and the reset are repeated.
-void set_display_scale(int percent) {
-  const Scale& scale = scale_of(percent);
-  scale_factor = scale.factor;
-  (Form1->*scale.button)->SetChecked(true);
-  reset_cursor_choice();
-}
+void reset_display_scale_state() { scale_percent = 100; }
 
 void restore_display_scale() {
   if (!FileExists(kScaleFile)) {

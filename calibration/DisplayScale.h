@@ -6,10 +6,7 @@
 // scale radio buttons, so the file holds the scale in force afterwards.
 void restore_display_scale();
 
-// Sets the factor of one of the six scales (100, 125, 150, 175, 200, 250), checks its radio
-// button and clears the cursor choice.
-void set_display_scale(int percent);
-
-// Clears every cursor choice flag and hides the lamp above "Alternate Cursor" and the icon
-// preview.
-void reset_cursor_choice();
+// The percent that restore_display_scale found in the file (100 when none of the six).
+int restored_scale_percent();
+// Start-up of a run: no percent read yet.
+void reset_display_scale_state();

@@ -4,17 +4,20 @@
 #include <optional>
 #include <string>
 
+#include "capture/CaptureOutputs.h"
 #include "capture/OriginalCursor.h"
 #include "cursors/AlternateCursors.h"
 #include "cursors/CursorColor.h"
-#include "files/SafeFile.h"
 #include "forms/Dialogs.h"
-#include "graphics/BmpWriter.h"
 #include "window/MainWindowSize.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
 
 namespace {
+
+// 1 while a capture of the kind runs: a nested tick starts no second one.
+std::int32_t original_capture_busy = 0;
+std::int32_t alternate_capture_busy = 0;
 
 const char* const kClipboardBusyMessage = "再度Altボタンを押して下さい\n\n理由：クリップボードオープンエラー発生";
 const char* const kNoScreenPictureMessage =
@@ -24,10 +27,6 @@ const char* const kClipboardRefusedMessage =
 std::string file_not_saved_message(const std::string& name) {
   return "ファイル「" + name + "」を保存できませんでした\n\n作業フォルダーに書き込めるかご確認下さい";
 }
-
-const char* const kScreenFile = "captured_screen.bmp";
-const char* const kAlternateCursorFile = "captured_screen_with_alternate_cursor.bmp";
-const char* const kOriginalCursorFile = "captured_screen_with_original_cursor.bmp";
 
 // Waits, in milliseconds.
 constexpr int kClipboardEmptyWait = 200;
@@ -78,24 +77,22 @@ void empty_clipboard_or_restart(Desktop& desktop) {
   desktop.start_new_instance();
 }
 
-// The memo picture is never shown on the window; its arrow is redrawn in the current colour
-// before each use.
-void repaint_memo_arrow() {
-  Form1->Image16->SetVisible(false);
-  draw_memo_arrow();
-}
-
 // The picture's top-left corner lands on the pointer: no hotspot, no scaling. Bitmaps leave
 // out their key colour, icons are drawn with their alpha.
-void draw_alternate_cursor(TPoint at) {
+void draw_alternate_cursor(TBitmap& screenshot, TPoint at) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
     if (*cursor.choice != 1) continue;
-    if (cursor.look == CursorLook::Memo) repaint_memo_arrow();
-    (Form1->*cursor.picture)->Picture.DrawOn(Form1->Image1->Canvas(), at.x, at.y);
+    if (cursor.look == CursorLook::Memo) draw_memo_arrow();
+    (Form1->*cursor.picture)->Picture.DrawOn(screenshot.Canvas(), at.x, at.y);
   }
 }
 
-TBitmap& screenshot() { return Form1->Image1->Bitmap(); }
+void draw_pointer(Screenshot& screenshot) {
+  if (screenshot.kind == CaptureKind::Original)
+    draw_original_cursor(screenshot.picture, screenshot.pointer);
+  else
+    draw_alternate_cursor(screenshot.picture, screenshot.pointer);
+}
 
 // Where the pointer lies in the screen picture. The picture begins at the corner of the whole
 // screen, which lies left of or above (0, 0) when a monitor stands there; the corner comes in
@@ -105,35 +102,44 @@ TPoint pointer_in_screenshot() {
   return {cursor_x - corner.x, cursor_y - corner.y};
 }
 
+// Image1 lends the storage of its picture to the screenshot, so that capture after capture
+// touches no new memory, and shows the screenshot again however the capture ends.
+class ScreenshotOfImage1 {
+ public:
+  explicit ScreenshotOfImage1(CaptureKind kind) : screenshot_{kind, Form1->Image1->TakeBitmap(), {}} {}
+  ~ScreenshotOfImage1() { Form1->Image1->SetBitmap(std::move(screenshot_.picture)); }
+  ScreenshotOfImage1(const ScreenshotOfImage1&) = delete;
+  ScreenshotOfImage1& operator=(const ScreenshotOfImage1&) = delete;
+
+  Screenshot& get() { return screenshot_; }
+
+ private:
+  Screenshot screenshot_;
+};
+
 // Print-screen: the desktop's picture of the whole screen goes onto the clipboard, as
 // Windows' print-screen key puts it there; the steps after the wait read it from there.
-ScreenGrab print_screen(Desktop& desktop) {
-  const ScreenGrab grab = desktop.grab_screen(screenshot());
-  if (grab.grabbed) desktop.set_clipboard_picture(screenshot());
+ScreenGrab print_screen(Desktop& desktop, TBitmap& picture) {
+  const ScreenGrab grab = desktop.grab_screen(picture);
+  if (grab.grabbed) desktop.set_clipboard_picture(picture);
   return grab;
 }
 
-// Loads the screen picture, draws the cursor, saves both files and stores the result on
-// the clipboard. Stops at the first step that fails and tells what failed. A grab that failed
+// Loads the screen picture, draws the cursor, saves the files and stores the result on the
+// clipboard. Stops at the first step that fails and tells what failed. A grab that failed
 // saves nothing: no empty or stale picture becomes a screenshot.
-std::optional<std::string> composite_and_save(CaptureKind kind, const ScreenGrab& grab) {
+std::optional<std::string> composite_and_save(Screenshot& screenshot, const ScreenGrab& grab) {
   Desktop& desktop = Application->desktop();
   if (!grab.grabbed) return grab.failure.empty() ? std::string(kNoScreenPictureMessage) : grab.failure;
-  // Read into the picture Image1 already holds: its memory serves capture after capture.
-  if (!desktop.clipboard_picture(screenshot())) return kNoScreenPictureMessage;
-  // Image1 draws its picture keyed, also a picture that came from the clipboard.
-  screenshot().Transparent = Form1->Image1->Transparent();
-  if (!save_bmp_file(screenshot(), kScreenFile)) return file_not_saved_message(kScreenFile);
+  if (!desktop.clipboard_picture(screenshot.picture)) return kNoScreenPictureMessage;
+  if (const std::optional<std::string> file = save_capture_files(screenshot, CapturedPicture::Screen))
+    return file_not_saved_message(*file);
 
-  const bool original = kind == CaptureKind::Original;
-  if (original)
-    draw_original_cursor(pointer_in_screenshot());
-  else
-    draw_alternate_cursor(pointer_in_screenshot());
-  const char* const with_cursor_file = original ? kOriginalCursorFile : kAlternateCursorFile;
-  if (!save_bmp_file(screenshot(), with_cursor_file)) return file_not_saved_message(with_cursor_file);
+  draw_pointer(screenshot);
+  if (const std::optional<std::string> file = save_capture_files(screenshot, CapturedPicture::WithPointer))
+    return file_not_saved_message(*file);
 
-  if (!desktop.set_clipboard_picture(screenshot())) return kClipboardRefusedMessage;
+  if (!desktop.set_clipboard_picture(screenshot.picture)) return kClipboardRefusedMessage;
   return std::nullopt;
 }
 
@@ -151,13 +157,18 @@ void run_capture(CaptureKind kind) {
     Form1->SetVisible(false);  // not in the screenshot
     if (ime_delay_on == 1) desktop.sleep(kImeIndicatorWait);
     desktop.sleep(kWindowGoneWait);
-    const ScreenGrab grab = print_screen(desktop);
-    desktop.sleep(kScreenPictureWait);
-    // Nested ticks refresh the pointer position here; the busy flag keeps them from starting
-    // a capture.
-    Application->ProcessMessages();
-
-    if (const std::optional<std::string> failure = composite_and_save(kind, grab)) {
+    std::optional<std::string> failure;
+    {
+      ScreenshotOfImage1 screenshot(kind);
+      const ScreenGrab grab = print_screen(desktop, screenshot.get().picture);
+      desktop.sleep(kScreenPictureWait);
+      // Nested ticks refresh the pointer position here; the busy flag keeps them from starting
+      // a capture.
+      Application->ProcessMessages();
+      screenshot.get().pointer = pointer_in_screenshot();
+      failure = composite_and_save(screenshot.get(), grab);
+    }
+    if (failure) {
       capture.show_window();
       // Told while the busy flag is still 1: with [Alt] still held, a tick inside the box
       // would otherwise start the next capture at once, and fail the same way.
@@ -165,9 +176,4 @@ void run_capture(CaptureKind kind) {
     }
   }
   if (kind == CaptureKind::Alternate) desktop.sleep(kAfterAlternateWait);
-}
-
-void remove_leftover_capture_files() {
-  for (const char* name : {kScreenFile, kAlternateCursorFile, kOriginalCursorFile})
-    remove_file_entry(temporary_file_of(name));
 }

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "window/SharedState.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr int kCapturedSize = 48;
 
 }  // namespace
 
-void draw_original_cursor(TPoint at) {
+void draw_original_cursor(TBitmap& screenshot, TPoint at) {
   TBitmap grab(kGrabWidth, kGrabHeight);
   if (const std::optional<TIcon> cursor = Application->desktop().current_cursor())
     grab.Canvas().Draw(0, 0, *cursor);
@@ -23,5 +22,5 @@ void draw_original_cursor(TPoint at) {
   Form1->Image17->Canvas().CopyRect(captured, grab, captured);
   // Image17 is transparent with black as its key colour: the cursor's black outline and the
   // black around it are left out.
-  Form1->Image17->Picture.DrawOn(Form1->Image1->Canvas(), at.x, at.y);
+  Form1->Image17->Picture.DrawOn(screenshot.Canvas(), at.x, at.y);
 }

@@ -8,6 +8,7 @@
 
 #include "capture/CaptureSequence.h"
 #include "capture/ComplementaryPreview.h"
+#include "capture/CursorModes.h"
 #include "cursors/AlternateCursors.h"
 #include "forms/Dialogs.h"
 #include "forms/SysUtils.h"
@@ -15,6 +16,8 @@
 #include "window/Unit1.h"
 
 namespace {
+
+TickState state;
 
 const char* const kDialogOpenMessage = "\nダイアログが開いています\n\nOK/Cancelを押下しダイアログを閉じて下さい\n\n";
 const char* const kChooseCursorMessage =
@@ -28,8 +31,8 @@ const char* const kSwatchText = "■■■■■■■\n";
 
 // Takes the pushed trigger, if one came: it counts at this tick only, whatever the tick does.
 bool take_pushed_trigger() {
-  const bool pushed = trigger_pushed == 1;
-  trigger_pushed = 0;
+  const bool pushed = state.trigger_pushed == 1;
+  state.trigger_pushed = 0;
   return pushed;
 }
 
@@ -43,10 +46,10 @@ bool alt_held_alone(Desktop& desktop, bool pushed) {
   if (!desktop.capabilities().polled_keys) return false;
   const HeldKeys keys = desktop.held_keys();
   if (!keys.alt)
-    alt_hold_is_shortcut = 0;
+    state.alt_hold_is_shortcut = 0;
   else if (keys.others)
-    alt_hold_is_shortcut = 1;
-  return keys.alt && alt_hold_is_shortcut == 0;
+    state.alt_hold_is_shortcut = 1;
+  return keys.alt && state.alt_hold_is_shortcut == 0;
 }
 
 // A message box of the tick runs a nested loop in which ticks go on; with [Alt] still held
@@ -68,8 +71,7 @@ void show_tick_message(const char* text) {
 // kind runs and [Alt] is held alone, it starts one, or tells why not (a dialog is open; for
 // the alternate kind, no cursor is chosen). False when the tick ends with that message.
 bool trigger_capture(Desktop& desktop, CaptureKind kind, bool pushed) {
-  const int mode = kind == CaptureKind::Original ? 1 : 0;
-  if (busy_flag(kind) != 0 || original_mode != mode || !alt_held_alone(desktop, pushed)) return true;
+  if (busy_flag(kind) != 0 || capture_mode() != kind || !alt_held_alone(desktop, pushed)) return true;
   if (dialog_open == 1) {
     show_tick_message(kDialogOpenMessage);
     return false;
@@ -94,33 +96,28 @@ std::string clock_text(const LocalDateTime& now) { return format_text("%.2d：%.
 
 // Always two characters: seconds below 10 get a leading blank.
 std::string seconds_text(const LocalDateTime& now) {
-  return show_seconds == 1 ? format_text("%2d", now.second) : std::string(" x");
+  return state.show_seconds == 1 ? format_text("%2d", now.second) : std::string(" x");
 }
 
 std::string date_text(const LocalDateTime& now) {
   return format_text(" '%d/%.2d/%.2d %s", now.year % 100, now.month, now.day, kDayNames[now.day_of_week]);
 }
 
-// A lamp blinks in the phase of the tick counter: lit on even counts.
-void blink(TImage& lamp) { lamp.SetVisible(tick_count % 2 == 0); }
-
 }  // namespace
 
-void note_pushed_trigger() { trigger_pushed = 1; }
+TickState& tick_state() { return state; }
+
+void note_pushed_trigger() { state.trigger_pushed = 1; }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
   Desktop& desktop = Application->desktop();
 
   Label31->SetVisible(ime_delay_on == 1);
 
-  ++tick_count;
-  if (tick_count > 10000) tick_count = 0;
+  ++state.tick_count;
+  if (state.tick_count > 10000) state.tick_count = 0;
 
-  if (original_lamp_blink == 1) blink(*Image18);
-  if (!cursor_chosen())
-    Image19->SetVisible(false);
-  else if (alternate_lamp_blink == 1)
-    blink(*Image19);
+  blink_lamps(state.tick_count);
 
   const LocalDateTime now = Now();
   Label23->SetCaption(clock_text(now));
@@ -138,15 +135,15 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   if (screen_readable) {
     // Outside the screen the read gives CLR_INVALID, whose three low bytes read as white.
     const TColor under_pointer = desktop.screen_pixel(cursor_x, cursor_y);
-    pixel_r = GetRValue(under_pointer);
-    pixel_g = GetGValue(under_pointer);
-    pixel_b = GetBValue(under_pointer);
+    state.pixel_r = GetRValue(under_pointer);
+    state.pixel_g = GetGValue(under_pointer);
+    state.pixel_b = GetBValue(under_pointer);
   }
 
-  if (comp15_enabled == 1 && screen_readable) compute_complementary_preview();
+  if (comp15_enabled == 1 && screen_readable) compute_complementary_preview({cursor_x, cursor_y});
 
   // Text and background in the same colour: a solid block of the colour under the pointer.
-  const TColor swatch = TColor(pixel_r + 256 * pixel_g + 65536 * pixel_b);
+  const TColor swatch = TColor(state.pixel_r + 256 * state.pixel_g + 65536 * state.pixel_b);
   Label2->SetCaption(kSwatchText);
   Label2->SetColor(swatch);
   TFont swatch_font = Label2->Font();
@@ -155,10 +152,10 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 
   paint_complementary_preview();
 
-  // Original first; original_mode lets at most one of the two run.
+  // Original first; the one capture mode lets at most one of the two run.
   const bool pushed = take_pushed_trigger();
   if (!trigger_capture(desktop, CaptureKind::Original, pushed)) return;
   trigger_capture(desktop, CaptureKind::Alternate, pushed);
 }
 
-void TForm1::Label24Click(TObject* /*Sender*/) { show_seconds = show_seconds == 1 ? 0 : 1; }
+void TForm1::Label24Click(TObject* /*Sender*/) { state.show_seconds = state.show_seconds == 1 ? 0 : 1; }

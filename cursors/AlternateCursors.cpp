@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-#include "window/SharedState.h"
+std::int32_t choice_color_15 = 0, choice_color_20 = 0, choice_color_32 = 0, choice_color_48 = 0;
+std::int32_t choice_tra_15 = 0, choice_tra_20 = 0, choice_tra_32 = 0, choice_tra_48 = 0;
+std::int32_t choice_memo = 0, choice_ico = 0;
 
 namespace {
 

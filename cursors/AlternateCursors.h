@@ -29,6 +29,11 @@ struct AlternateCursor {
   std::optional<MaskId> mask;       // the pixels painted in the cursor colour
 };
 
+// The choice flags: at most one is 1; all 0 means no alternate cursor is chosen.
+extern std::int32_t choice_color_15, choice_color_20, choice_color_32, choice_color_48;
+extern std::int32_t choice_tra_15, choice_tra_20, choice_tra_32, choice_tra_48;
+extern std::int32_t choice_memo, choice_ico;
+
 // Every alternate cursor, in the order in which choice files are deleted and restored.
 std::span<const AlternateCursor> alternate_cursors();
 // The row of the cursor that a radio button chooses.

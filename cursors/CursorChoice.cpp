@@ -15,6 +15,16 @@ namespace {
 
 std::string choice_file(int n) { return "radio" + std::to_string(n) + ".bin"; }
 
+// Writes "radio<n>.bin" holding n.
+void write_choice_file(int n) { write_setting_number(choice_file(n), n); }
+
+// Deletes every choice file except the one of n.
+void delete_choice_files(int n) {
+  for (const AlternateCursor& cursor : alternate_cursors())
+    if (cursor.choice_file != 0 && cursor.choice_file != n && FileExists(choice_file(cursor.choice_file)))
+      DeleteFile(choice_file(cursor.choice_file));
+}
+
 // What checking the radio button of a picture cursor does: only its flag is 1, and only its
 // choice file is left.
 void choose_picture_cursor(TRadioButton* TForm1::*button) {
@@ -35,12 +45,10 @@ void refuse_complementary_choice(TRadioButton* button) {
 
 }  // namespace
 
-void write_choice_file(int n) { write_setting_number(choice_file(n), n); }
-
-void delete_choice_files(int n) {
-  for (const AlternateCursor& cursor : alternate_cursors())
-    if (cursor.choice_file != 0 && cursor.choice_file != n && FileExists(choice_file(cursor.choice_file)))
-      DeleteFile(choice_file(cursor.choice_file));
+void reset_cursor_choice() {
+  clear_cursor_choice_flags();
+  Form1->Image19->SetVisible(false);
+  Form1->Image4->SetVisible(false);
 }
 
 // Every file is looked at before any button is checked: checking one deletes the others' files.

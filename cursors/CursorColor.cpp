@@ -16,6 +16,10 @@
 
 namespace {
 
+// The colour the fill pictures are painted in now: white until a colour is restored or chosen.
+constexpr TColor kStartColor = 0x00FFFFFF;
+TColor cursor_color = kStartColor;
+
 const char* const kRedFile = "image2_Hex_R_sw_0574_0207.bin";
 const char* const kGreenFile = "image2_Hex_G_sw_0574_0207.bin";
 const char* const kBlueFile = "image2_Hex_B_sw_0574_0207.bin";
@@ -35,7 +39,7 @@ TColor current_color() {
 void paint_outline_pictures() {
   for (const AlternateCursor& cursor : alternate_cursors())
     if (cursor.look == CursorLook::Outline)
-      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
+      paint_mask((Form1->*cursor.picture)->EditBitmap(), cursor_mask(*cursor.mask), current_color());
 }
 
 // A colour component as its file holds it: converted like strtol with base 16, low 8 bits.
@@ -46,13 +50,13 @@ int read_component(const char* name) {
   return int(value & 0xFF);
 }
 
-}  // namespace
-
+// Recolours the fill pictures from `old_color` to the current colour and draws the outline
+// pictures in the current colour.
 void paint_cursor_pictures(TColor old_color) {
   for (const AlternateCursor& cursor : alternate_cursors()) {
     TImage& image = *(Form1->*cursor.picture);
     if (cursor.look == CursorLook::Fill) {
-      TBitmap& bitmap = image.Bitmap();
+      TBitmap& bitmap = image.EditBitmap();
       for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
           if (bitmap.Pixel(x, y) == old_color) bitmap.SetPixel(x, y, current_color());
@@ -61,10 +65,18 @@ void paint_cursor_pictures(TColor old_color) {
   paint_outline_pictures();
 }
 
+}  // namespace
+
+TColor cursor_color_in_use() { return cursor_color; }
+
+void reset_cursor_color_state() { cursor_color = kStartColor; }
+
 void draw_memo_arrow() {
+  // The memo picture is never shown on the window.
+  Form1->Image16->SetVisible(false);
   for (const AlternateCursor& cursor : alternate_cursors())
     if (cursor.look == CursorLook::Memo)
-      paint_mask((Form1->*cursor.picture)->Bitmap(), cursor_mask(*cursor.mask), current_color());
+      paint_mask((Form1->*cursor.picture)->EditBitmap(), cursor_mask(*cursor.mask), current_color());
 }
 
 void restore_cursor_color() {
@@ -76,7 +88,6 @@ void restore_cursor_color() {
     // without its arrow. They are drawn in near-black now, as the dialog stores black, and show
     // black. With colour files nothing changes.
     paint_outline_pictures();
-    Form1->Image16->SetVisible(false);
     draw_memo_arrow();
     return;
   }
@@ -86,8 +97,7 @@ void restore_cursor_color() {
   if (color == clBlack) color = kNearBlack;
   Form1->ColorDialog1->Color = color;
   cursor_color = color;
-  paint_cursor_pictures(0x00FFFFFF);
-  Form1->Image16->SetVisible(false);
+  paint_cursor_pictures(kStartColor);
   draw_memo_arrow();
 }
 

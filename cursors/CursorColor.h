@@ -5,8 +5,10 @@
 
 // Start-up: the colour from its three files, when all three exist.
 void restore_cursor_color();
-// Recolours the fill pictures from `old_color` to the current colour and draws the outline
-// pictures in the current colour.
-void paint_cursor_pictures(TColor old_color);
-// Draws the memo arrow onto the memo picture in the current colour.
+// The colour the fill pictures are painted in now (white until a colour is restored or chosen).
+TColor cursor_color_in_use();
+// Start-up of a run: white.
+void reset_cursor_color_state();
+// Draws the memo arrow onto the memo picture in the current colour, before each use; the memo
+// picture stays hidden on the window.
 void draw_memo_arrow();

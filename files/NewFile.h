@@ -1,10 +1,21 @@
-// The system's part of save_file: the new file it writes. Defined in SafeFile_posix.cpp or
-// SafeFile_win32.cpp; only the files' own sources use it.
+// The system's part of save_file (the new file it writes) and what read_regular_file_tail
+// reads. Defined in SafeFile_posix.cpp or SafeFile_win32.cpp, tail_to_read in SafeFile.cpp;
+// only the files' own sources use them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "files/SafeFile.h"
+
+// What read_regular_file_tail reads of a file of `file_size` bytes: from `start` on, into a
+// tail that is sized to hold it, still to be read.
+struct TailToRead {
+  std::size_t start;
+  FileTail tail;
+};
+TailToRead tail_to_read(std::size_t file_size, std::size_t limit);
 
 // A file that this process has just created: never an existing path, never through a link.
 // It disappears again unless it replaces its target.

@@ -1,6 +1,15 @@
 #include "files/SafeFile.h"
 
+#include <algorithm>
+
 #include "files/NewFile.h"
+
+TailToRead tail_to_read(std::size_t file_size, std::size_t limit) {
+  TailToRead to_read{file_size > limit ? file_size - limit : 0, FileTail()};
+  to_read.tail.whole_file = to_read.start == 0;
+  to_read.tail.bytes.resize(std::min(file_size, limit));
+  return to_read;
+}
 
 std::string temporary_file_of(const std::string& name) { return name + ".part"; }
 

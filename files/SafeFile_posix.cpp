@@ -44,11 +44,9 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
     ::close(fd);
     return std::nullopt;
   }
-  const std::size_t size = std::size_t(std::max<off_t>(status.st_size, 0));
-  const std::size_t start = size > limit ? size - limit : 0;
-  FileTail tail;
-  tail.whole_file = start == 0;
-  tail.bytes.resize(std::min(size, limit));
+  TailToRead to_read = tail_to_read(std::size_t(std::max<off_t>(status.st_size, 0)), limit);
+  const std::size_t start = to_read.start;
+  FileTail& tail = to_read.tail;
   std::size_t got = 0;
   bool failed = false;
   // At most `limit` bytes, also when the file grows meanwhile.
@@ -62,7 +60,7 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
   ::close(fd);
   if (failed) return std::nullopt;
   tail.bytes.resize(got);  // the file shrank meanwhile
-  return tail;
+  return std::move(tail);
 }
 
 bool write_regular_file(const std::string& name, const std::string& content) {

@@ -87,11 +87,9 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
     CloseHandle(file);
     return std::nullopt;
   }
-  const std::size_t total = std::size_t(std::max<LONGLONG>(size.QuadPart, 0));
-  const std::size_t start = total > limit ? total - limit : 0;
-  FileTail tail;
-  tail.whole_file = start == 0;
-  tail.bytes.resize(std::min(total, limit));
+  TailToRead to_read = tail_to_read(std::size_t(std::max<LONGLONG>(size.QuadPart, 0)), limit);
+  const std::size_t start = to_read.start;
+  FileTail& tail = to_read.tail;
   LARGE_INTEGER offset{};
   offset.QuadPart = LONGLONG(start);
   bool failed = !SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
@@ -106,7 +104,7 @@ std::optional<FileTail> read_regular_file_tail(const std::string& name, std::siz
   CloseHandle(file);
   if (failed) return std::nullopt;
   tail.bytes.resize(got);
-  return tail;
+  return std::move(tail);
 }
 
 bool write_regular_file(const std::string& name, const std::string& content) {

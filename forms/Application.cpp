@@ -38,7 +38,6 @@ void TApplication::AbortWhenSessionEnded() const {
 
 bool TApplication::Terminated() const { return desktop_.quit_requested(); }
 
-std::string TApplication::ExeName() const { return desktop_.executable_path(); }
 
 void TApplication::ShowException(const std::exception& error) {
   std::string text = error.what();

@@ -48,7 +48,6 @@ class TApplication : public TComponent {
   // The application ends as soon as control is back in its main event loop.
   void Terminate();
   bool Terminated() const;
-  std::string ExeName() const;
 
   // The end of the user's session (a logout; on Linux also SIGTERM, SIGINT or SIGHUP), which
   // a backend reports here: the program ends as when it is closed from the task bar, with no

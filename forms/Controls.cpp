@@ -85,9 +85,16 @@ void TImage::SetIcon(TIcon icon) {
   PictureChanged();
 }
 
-TBitmap& TImage::Bitmap() {
+TBitmap& TImage::EditBitmap() {
   PictureChanged();
   return Picture.Bitmap();
+}
+
+TBitmap TImage::TakeBitmap() {
+  TBitmap bitmap = std::move(Picture.Bitmap());
+  Picture.Clear();
+  PictureChanged();
+  return bitmap;
 }
 
 TCanvas TImage::Canvas() {

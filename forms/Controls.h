@@ -95,6 +95,7 @@ class TPicture {
 
   void Assign(TBitmap bitmap) { graphic_ = std::move(bitmap); }
   void Assign(TIcon icon) { graphic_ = std::move(icon); }
+  void Clear() { graphic_ = std::monostate(); }
 
   // Draws the picture at its own size with its top-left corner at (x, y): a bitmap with its
   // key colour left out when it is transparent, an icon with its alpha.
@@ -116,8 +117,12 @@ class TImage : public TControl {
   // Puts a bitmap into the picture; it is drawn transparently when the image is.
   void SetBitmap(TBitmap bitmap);
   void SetIcon(TIcon icon);
-  // The picture's bitmap, to be changed: the window shows it anew.
-  TBitmap& Bitmap();
+  // The picture's bitmap, to be changed: every call counts as a change, and the window shows
+  // the picture anew. To look at the bitmap, read Picture.Bitmap().
+  TBitmap& EditBitmap();
+  // Takes the picture's bitmap out (an empty bitmap when it has none), leaving the picture
+  // empty; SetBitmap puts one back. The storage moves along, no pixel is copied.
+  TBitmap TakeBitmap();
   // The canvas of the picture's bitmap; a picture without one gets a black bitmap of the
   // control's size first. The window shows the picture anew.
   TCanvas Canvas();

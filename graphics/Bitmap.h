@@ -16,6 +16,11 @@ struct TRect {
   int Height() const { return Bottom - Top; }
 };
 
+struct TPoint {
+  int x = 0, y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
 class TCanvas;
 
 class TBitmap {

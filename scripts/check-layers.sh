@@ -59,6 +59,8 @@ for folder in "${folders[@]}"; do
     while IFS= read -r included; do
       if [[ $included != */* ]]; then
         [ -e "$(dirname "$file")/$included" ] && continue
+        # What Qt's moc makes of a source file's own QObject classes, in the build folder.
+        [[ $included == "$(basename "${file%.*}").moc" ]] && continue
         echo "$file includes \"$included\" without its folder"
         status=1
         continue

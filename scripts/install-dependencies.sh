@@ -48,15 +48,15 @@
 # (KWin's fake input) for the test's own native window and input tool; wl-clipboard (wl-paste)
 # pastes as a native application; wayland-utils (wayland-info) and x11-utils (xprop) look at
 # the session from the shell; adwaita-icon-theme has the cursor theme KWin draws the pointer
-# with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 root in which the Plasma 6 test
-# runs KWin 6 (tests/wayland/plasma6).
-# The GNOME Wayland tests: mutter is the compositor, run headless with a virtual monitor; pipewire
-# and wireplumber carry its screen cast's streams to the program.
+# with (the real cursor of an Original Curor capture). debootstrap makes the Debian 13 roots in which the Plasma 6
+# and GNOME 48 tests run KWin 6 and mutter 48 (tests/wayland/plasma6, tests/wayland/gnome48).
+# The GNOME Wayland tests (tests/wayland/gnome): mutter is the compositor, run headless with a
+# virtual monitor; pipewire-bin and wireplumber carry its screen casts; dconf-service and
+# dconf-gsettings-backend make the session's GSettings real (GNOME's custom shortcuts), dconf-cli
+# reads them back, gnome-settings-daemon-common has the schema of those shortcuts; libglib2.0-dev
+# (gio, in the run set) also builds the test's input tool for mutter's RemoteDesktop interface.
 # gsettings-desktop-schemas, gnome-settings-daemon-common, mutter-common, gnome-shell-common: the
 # GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
-# The GNOME session's own tests (tests/wayland/gnome): pipewire-bin runs the PipeWire daemon,
-# dconf-service and dconf-gsettings-backend make the session's GSettings real, dconf-cli reads
-# them back; libglib2.0-dev (gio) builds the test tools for mutter's RemoteDesktop and ScreenCast.
 set -euo pipefail
 
 run_packages=(
@@ -74,9 +74,8 @@ test_packages=(
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
-  mutter pipewire wireplumber
-  gsettings-desktop-schemas gnome-settings-daemon-common mutter-common gnome-shell-common
-  pipewire-bin dconf-service dconf-gsettings-backend dconf-cli libglib2.0-dev
+  mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
+  gsettings-desktop-schemas mutter-common gnome-shell-common
 )
 
 case "${1:-}" in

@@ -14,11 +14,6 @@
 
 #include "graphics/Bitmap.h"
 
-struct TPoint {
-  int x = 0, y = 0;
-  bool operator==(const TPoint&) const = default;
-};
-
 // The keys of the keyboard held down now, whichever application has the focus.
 struct HeldKeys {
   bool alt = false;     // either [Alt] key
@@ -107,7 +102,6 @@ class Desktop {
 
   // Clock and waits.
   virtual LocalDateTime local_time() = 0;
-  virtual std::int64_t milliseconds() = 0;  // monotonic
   virtual void sleep(int milliseconds) = 0;  // blocks: no tick and no click meanwhile
 
   // The event loop. A timer's ticks are coalesced: while the thread is blocked at most one
@@ -173,8 +167,7 @@ class Desktop {
   // Icons from .ico files; throws std::runtime_error with a message the user can read.
   virtual TIcon load_icon_file(const std::string& path) = 0;
 
-  // Processes: the program's own executable, and starting it anew.
-  virtual std::string executable_path() = 0;
+  // Processes: starting the program's own executable anew.
   virtual void start_new_instance() = 0;
   // One running instance per working folder: claims the current working folder for this
   // process, waiting up to wait_ms while another instance holds it (after a restart the old

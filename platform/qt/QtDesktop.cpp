@@ -55,7 +55,6 @@ QString text_of(const std::string& utf8) { return QString::fromStdString(utf8); 
 
 QtDesktop::QtDesktop(X11Display& x11, std::unique_ptr<SessionSource> source)
     : x11_(x11), source_(std::move(source)) {
-  clock_.start();
   source_->on_trigger([this] { push_trigger(); });
 }
 
@@ -79,7 +78,6 @@ LocalDateTime QtDesktop::local_time() {
           time.msec(), date.dayOfWeek() % 7 + 1};
 }
 
-std::int64_t QtDesktop::milliseconds() { return clock_.elapsed(); }
 
 void QtDesktop::sleep(int milliseconds) {
   if (milliseconds > 0) QThread::msleep(unsigned(milliseconds));
@@ -180,7 +178,6 @@ TIcon QtDesktop::load_icon_file(const std::string& path) {
   return to_icon(best);
 }
 
-std::string QtDesktop::executable_path() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 void QtDesktop::start_new_instance() {
   QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QDir::currentPath());

@@ -28,7 +28,6 @@
 //    pointer to it, which the window's on_destroyed clears.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
@@ -56,7 +55,6 @@ class QtDesktop : public Desktop {
   void push_trigger();
 
   LocalDateTime local_time() override;
-  std::int64_t milliseconds() override;
   void sleep(int milliseconds) override;
 
   int start_timer(int interval_ms, std::function<void()> on_tick) override;
@@ -94,7 +92,6 @@ class QtDesktop : public Desktop {
                                               const std::string& pattern) override;
   TIcon load_icon_file(const std::string& path) override;
 
-  std::string executable_path() override;
   void start_new_instance() override;
   bool lock_working_folder(int wait_ms) override;
 
@@ -106,7 +103,6 @@ class QtDesktop : public Desktop {
 
   X11Display& x11_;
   std::unique_ptr<SessionSource> source_;
-  QElapsedTimer clock_;
   std::vector<std::unique_ptr<QTimer>> timers_;
   bool quit_ = false;
   QtWindow* window_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include "platform/qt/KWinSource.h"
 #include "platform/qt/MutterSource.h"
+#include "platform/qt/PortalGrab.h"
+#include "platform/qt/portal/PortalCommon.h"
 #include "platform/qt/X11Source.h"
 
 namespace {
@@ -25,7 +27,8 @@ SessionKind session_kind(const SessionFacts& facts) {
   const bool wayland = facts.session_type == "wayland" || (facts.session_type.empty() && facts.wayland_display);
   if (!wayland) return SessionKind::X11;
   if (facts.kwin_on_bus) return SessionKind::KWin;
-  return facts.mutter_on_bus ? SessionKind::Mutter : SessionKind::OtherWayland;
+  // GNOME without mutter's screen cast on the bus still has the portals.
+  return facts.mutter_on_bus || facts.gnome_desktop ? SessionKind::Mutter : SessionKind::OtherWayland;
 }
 
 SessionFacts session_facts() {
@@ -33,6 +36,9 @@ SessionFacts session_facts() {
   facts.forced = environment("VELMORIX_SESSION");
   facts.session_type = environment("XDG_SESSION_TYPE");
   facts.wayland_display = !environment("WAYLAND_DISPLAY").empty();
+  facts.gnome_desktop = QString::fromStdString(environment("XDG_CURRENT_DESKTOP"))
+                            .split(QLatin1Char(':'))
+                            .contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
   const bool wayland = facts.session_type == "wayland" || facts.wayland_display;
   if (facts.forced.empty() && wayland) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -52,8 +58,13 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_
       break;
     case SessionKind::KWin:
       return std::make_unique<KWinSource>(x11, owns_name);
-    case SessionKind::Mutter:
-      return std::make_unique<MutterSource>();
+    case SessionKind::Mutter: {
+      auto source = std::make_unique<MutterSource>();
+      source->set_fallback({[](TBitmap& screen, std::optional<TPoint>& pointer, std::optional<TIcon>& cursor) {
+        return grab_through_portals(portal::session_connection(), screen, pointer, cursor);
+      }});
+      return source;
+    }
     case SessionKind::OtherWayland:
       notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
                "（Waylandで対応しているのはKDE PlasmaとGNOMEです）。";

@@ -21,6 +21,7 @@ struct SessionFacts {
   bool wayland_display = false;
   bool kwin_on_bus = false;
   bool mutter_on_bus = false;
+  bool gnome_desktop = false;  // XDG_CURRENT_DESKTOP names GNOME
 };
 SessionKind session_kind(const SessionFacts& facts);
 SessionFacts session_facts();

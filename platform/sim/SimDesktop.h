@@ -126,7 +126,6 @@ class SimDesktop : public Desktop {
 
   // ---- Desktop -----------------------------------------------------------------------
   LocalDateTime local_time() override;
-  std::int64_t milliseconds() override { return now_; }
   void sleep(int milliseconds) override;
   int start_timer(int interval_ms, std::function<void()> on_tick) override;
   void stop_timer(int id) override;
@@ -154,7 +153,6 @@ class SimDesktop : public Desktop {
   std::optional<std::string> choose_open_file(const std::string& filter_name,
                                               const std::string& pattern) override;
   TIcon load_icon_file(const std::string& path) override;
-  std::string executable_path() override { return "/opt/velmorix/bin/velmorix"; }
   void start_new_instance() override { ++new_instances_started; }
   bool lock_working_folder(int wait_ms) override;
   std::unique_ptr<WindowPeer> create_window_peer(TForm& form) override;

@@ -3,7 +3,6 @@
 #include <random>
 
 #include "app/Project1.h"
-#include "window/SharedState.h"
 #include "window/Unit1.h"
 
 SimulatedRun::SimulatedRun(SimDesktop& desktop, const std::string& folder_prefix) : desktop_(desktop) {
@@ -23,7 +22,7 @@ SimulatedRun::~SimulatedRun() {
 }
 
 void SimulatedRun::start() {
-  reset_shared_state();
+  reset_program_state();
   application_ = std::make_unique<TApplication>(desktop_);
   start_velmorix();
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/BmpWriter.h"
 #include "graphics/LittleEndian.h"
 #include "platform/win32/DibSection.h"
 
 namespace {
 
 // Bitmap header fields, by their offsets in the header.
-constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kUncompressed = 0, kBitFields = 3, kAlphaBitFields = 6;
 
 // One colour channel that a mask picks out of a pixel, scaled to 0 .. 255.
@@ -46,9 +46,9 @@ std::optional<TBitmap> bitmap_from_dib(const std::uint8_t* dib, std::size_t size
 }
 
 bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
-  if (!dib || size < kInfoHeaderSize) return false;
+  if (!dib || size < kBmpInfoHeaderSize) return false;
   const std::uint32_t header_size = get32(dib);
-  if (header_size < kInfoHeaderSize || header_size > size) return false;
+  if (header_size < kBmpInfoHeaderSize || header_size > size) return false;
   const auto width = std::int32_t(get32(dib + 4));
   const auto height_field = std::int32_t(get32(dib + 8));
   const int bits = int(get16(dib + 14));
@@ -63,8 +63,8 @@ bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
   std::uint32_t masks[3] = {0, 0, 0};
   if (compression == kBitFields || compression == kAlphaBitFields) {
     if (bits != 16 && bits != 32) return false;
-    const std::size_t masks_at = header_size > kInfoHeaderSize ? kInfoHeaderSize : header_size;
-    if (header_size == kInfoHeaderSize) table_at += compression == kAlphaBitFields ? 16 : 12;
+    const std::size_t masks_at = header_size > kBmpInfoHeaderSize ? kBmpInfoHeaderSize : header_size;
+    if (header_size == kBmpInfoHeaderSize) table_at += compression == kAlphaBitFields ? 16 : 12;
     if (masks_at + 12 > size) return false;
     for (int i = 0; i < 3; ++i) masks[i] = get32(dib + masks_at + 4 * std::size_t(i));
   } else if (compression == kUncompressed) {
@@ -123,28 +123,15 @@ bool read_dib(const std::uint8_t* dib, std::size_t size, TBitmap& picture) {
 }
 
 std::vector<std::uint8_t> dib_from_bitmap(const TBitmap& bitmap) {
-  const std::size_t width = std::size_t(bitmap.Width()), height = std::size_t(bitmap.Height());
-  const std::size_t stride = (width * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> dib(kInfoHeaderSize + stride * height, 0);
-  std::uint8_t* header = dib.data();
-  put32(header, kInfoHeaderSize);
-  put32(header + 4, std::uint32_t(width));
-  put32(header + 8, std::uint32_t(height));  // positive: bottom-up
-  put16(header + 12, 1);
-  put16(header + 14, 24);
-  put32(header + 16, kUncompressed);
-  put32(header + 20, std::uint32_t(stride * height));
-  put32(header + 24, 3780);  // 96 dpi in pixels per metre
-  put32(header + 28, 3780);
-  for (std::size_t row = 0; row < height; ++row) {
-    const std::uint32_t* from = bitmap.ScanLine(int(height - 1 - row));
-    std::uint8_t* to = dib.data() + kInfoHeaderSize + row * stride;
-    for (std::size_t x = 0; x < width; ++x, to += 3) {
-      to[0] = std::uint8_t(from[x]);
-      to[1] = std::uint8_t(from[x] >> 8);
-      to[2] = std::uint8_t(from[x] >> 16);
-    }
-  }
+  // The header and rows of a BMP file, without the file header, at 24 bits per pixel.
+  constexpr int kBits = 24;
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const std::size_t stride = bmp_row_bytes(width, kBits);
+  std::vector<std::uint8_t> dib(kBmpInfoHeaderSize + stride * std::size_t(height));
+  encode_bmp_info_header(width, height, kBits, dib.data());
+  std::uint8_t* rows = dib.data() + kBmpInfoHeaderSize;
+  for (int row = 0; row < height; ++row)
+    encode_bmp_row(bitmap.ScanLine(height - 1 - row), width, kBits, rows + std::size_t(row) * stride);
   return dib;
 }
 

@@ -156,7 +156,6 @@ LocalDateTime Win32Desktop::local_time() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, now.wDayOfWeek + 1};
 }
 
-std::int64_t Win32Desktop::milliseconds() { return std::int64_t(GetTickCount64()); }
 
 void Win32Desktop::sleep(int milliseconds) {
   if (milliseconds > 0) Sleep(DWORD(milliseconds));

@@ -71,7 +71,6 @@ class Win32Desktop : public Desktop {
   Win32Desktop& operator=(const Win32Desktop&) = delete;
 
   LocalDateTime local_time() override;
-  std::int64_t milliseconds() override;
   void sleep(int milliseconds) override;
 
   int start_timer(int interval_ms, std::function<void()> on_tick) override;
@@ -106,7 +105,8 @@ class Win32Desktop : public Desktop {
                                               const std::string& pattern) override;
   TIcon load_icon_file(const std::string& path) override;
 
-  std::string executable_path() override;
+  // The program's own executable, as the module path gives it.
+  std::string executable_path();
   void start_new_instance() override;
   bool lock_working_folder(int wait_ms) override;
 

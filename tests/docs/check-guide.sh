@@ -3,8 +3,8 @@
 # guide, and every link of the guide to one of its sections leads to a heading.
 #
 # The messages are read from the source, so that a new or changed message shows here: the
-# message constants of the program's folders (named k…Message, k…Warning, k…Question or
-# k…Guidance) and the functions named …_message, the errors of the backends written in
+# message constants of the program's folders and of the backends (named k…Message, k…Warning,
+# k…Question or k…Guidance) and the functions named …_message, the errors of the backends written in
 # Japanese, and the Linux program's lines for the terminal (the texts that begin "velmorix: "). The guide holds the
 # beginning of each: its first line, or the first 20 characters of it, blanks left out; of a
 # terminal line the part before its first ";", "(" or quoted argument.
@@ -40,9 +40,13 @@ perl -CSDA -Mutf8 -e '
     }
   }
   my %terminal;
-  my @backend = (glob("$source/platform/win32/*.cpp"), split /\n/, `find "$source/platform/qt" -name "*.cpp"`);
+  my @backend = (glob("$source/platform/win32/*.cpp"), split /\n/, `find "$source/platform/qt" -name "*.cpp" -o -name "*.h"`);
   for my $file (@backend) {
     my $code = slurp($file);
+    # The Linux backend names its own messages the same way (failures of the desktop, offers).
+    while ($code =~ /const char\* const (k\w*(?:Message|Warning|Question|Guidance))\s*=\s*(.*?);/sg) {
+      $messages{literal_text($2)} = "backend: $file: $1";
+    }
     while ($code =~ /("(?:[^"\\]|\\.)*\p{Han}(?:[^"\\]|\\.)*"|"(?:[^"\\]|\\.)*\p{Katakana}(?:[^"\\]|\\.)*")\s*\+\s*path/g) {
       $messages{literal_text($1)} = "backend error: $file";
     }

@@ -10,6 +10,7 @@
 #include "WorkingFolder.h"
 #include "files/SafeFile.h"
 #include "forms/SysUtils.h"
+#include "capture/CaptureOutputs.h"
 #include "graphics/BmpWriter.h"
 #include "files/ExtendedPath_win32.h"
 #include "settings/SettingsFile.h"

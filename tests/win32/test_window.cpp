@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Project1.h"
+#include "cursors/AlternateCursors.h"
 #include "forms/Painting.h"
 #include "platform/win32/Win32Desktop.h"
 #include "platform/win32/Win32Window.h"
@@ -28,7 +29,7 @@ class ProgramWindow : public ::testing::Test {
     directory_ = std::filesystem::temp_directory_path() / ("velmorix-window-" + std::to_string(random()));
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
-    reset_shared_state();
+    reset_program_state();
     application_ = std::make_unique<TApplication>(desktop_);
     start_velmorix();
     window_ = dynamic_cast<Win32Window&>(Form1->peer()).handle();

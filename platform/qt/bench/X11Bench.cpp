@@ -39,6 +39,7 @@
 #include "app/Project1.h"
 #include "window/SharedState.h"
 #include "window/Unit1.h"
+#include "capture/CaptureOutputs.h"
 #include "graphics/BmpWriter.h"
 #include "platform/qt/QtConnection.h"
 #include "platform/qt/QtDesktop.h"

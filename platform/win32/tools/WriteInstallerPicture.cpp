@@ -4,7 +4,7 @@
 // Usage: velmorix_installer_picture OUTPUT.bmp
 #include <cstdio>
 
-#include "graphics/BmpWriter.h"
+#include "capture/CaptureOutputs.h"
 #include "ui/Pictures.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "capture/CaptureFixture.h"
+#include "capture/CaptureSequence.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(SessionEnd, ABoxOpenWhenTheSessionEndsIsNotTakenAsAnAnswer) {
          EXPECT_EQ(desktop.new_instances_started, 0) << "no new instance while the session ends";
          EXPECT_TRUE(desktop.screen_grabs.empty());
          EXPECT_TRUE(window().visible);
-         EXPECT_EQ(alternate_capture_busy, 0);
+         EXPECT_EQ(busy_flag(CaptureKind::Alternate), 0);
        }},
   };
   for (const Case& each : kCases) {
@@ -97,7 +98,7 @@ TEST_F(SessionEnd, ACaptureInProgressRunsToItsEndFirst) {
     EXPECT_NE(entry.path().extension(), ".part") << entry.path();
   EXPECT_TRUE(window().visible);
   EXPECT_EQ(window().outer_width, 763);
-  EXPECT_EQ(alternate_capture_busy, 0);
+  EXPECT_EQ(busy_flag(CaptureKind::Alternate), 0);
   EXPECT_TRUE(desktop.boxes.empty()) << last_box_text();
 }
 

@@ -4,6 +4,8 @@
 #include "support/Fixture.h"
 
 #include "cursors/Masks.h"
+#include "cursors/CursorColor.h"
+#include "capture/CursorModes.h"
 
 namespace {
 
@@ -22,10 +24,10 @@ TEST_F(Startup, WithNoSettingsFilesComesUpInItsInitialState) {
   EXPECT_TRUE(form().RadioButton1->Checked());
   EXPECT_EQ(form().Label3->Caption(), "100%");
   EXPECT_EQ(read_file("screen_copy_1st_0574_0207.bin"), "100");
-  EXPECT_EQ(cursor_color, 0x00FFFFFFu);
+  EXPECT_EQ(cursor_color_in_use(), 0x00FFFFFFu);
   EXPECT_FALSE(cursor_chosen());
   EXPECT_EQ(ime_delay_on, 0);
-  EXPECT_EQ(original_mode, 1);
+  EXPECT_EQ(capture_mode_state().original_mode, 1);
   EXPECT_TRUE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
   EXPECT_EQ(form().Label20->Caption(), "代\n替\nカ\n |\nソ\nル\n選\n択\n釦");

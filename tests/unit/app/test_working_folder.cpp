@@ -6,6 +6,8 @@
 
 #include "app/Project1.h"
 #include "capture/CaptureFixture.h"
+#include "cursors/AlternateCursors.h"
+#include "cursors/CursorColor.h"
 #include "support/Boxes.h"
 
 namespace {
@@ -117,7 +119,7 @@ TEST_F(WorkingFolder, TheRestartAfterABusyClipboardWaitsForTheOldInstanceAndCome
       waited += step;
       if (waited < old_instance_runs_for || !running()) return;
       end();  // the old process ends
-      reset_shared_state();
+      reset_program_state();
       desktop.start_new_process();
     };
     {
@@ -127,7 +129,7 @@ TEST_F(WorkingFolder, TheRestartAfterABusyClipboardWaitsForTheOldInstanceAndCome
       ASSERT_NE(Form1, nullptr);
       EXPECT_TRUE(new_instance.window().visible);
       EXPECT_EQ(choice_color_32, 1) << "the old instance's choice is restored";
-      EXPECT_EQ(cursor_color, kCursorColor);
+      EXPECT_EQ(cursor_color_in_use(), kCursorColor);
       EXPECT_GE(waited, old_instance_runs_for);
       EXPECT_LT(waited, 10000);
     }

@@ -3,6 +3,7 @@
 #include "cursors/AlternateCursors.h"
 #include "support/Boxes.h"
 #include "support/Fixture.h"
+#include "calibration/DisplayScale.h"
 
 #include <optional>
 #include <stdexcept>
@@ -62,7 +63,7 @@ TEST_F(DisplayScale, StartUpAppliesTheLastLineOfTheScaleFileOrElse100) {
     restart();
 
     expect_scale(c.applied);
-    EXPECT_EQ(scale_percent, c.applied);
+    EXPECT_EQ(restored_scale_percent(), c.applied);
     EXPECT_EQ(checked_radio_buttons(), std::vector<std::string>{(form().*scale(c.applied).button)->Name});
   }
 }

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
+#include "capture/CaptureSequence.h"
 #include "support/Boxes.h"
+#include "ui/Pictures.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ class Capture : public CaptureTest {
     EXPECT_EQ(window().outer_width, 763);
     EXPECT_EQ(window().outer_height, 343);
     EXPECT_EQ(window().border, BorderStyle::Sizeable);
-    EXPECT_EQ(alternate_capture_busy, 0);
-    EXPECT_EQ(original_capture_busy, 0);
+    EXPECT_EQ(busy_flag(CaptureKind::Alternate), 0);
+    EXPECT_EQ(busy_flag(CaptureKind::Original), 0);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/CaptureFixture.h"
+#include "capture/CursorModes.h"
 #include "support/Boxes.h"
 
 namespace {
@@ -29,9 +30,9 @@ TEST_F(CursorModes, AlternateWithoutAChosenCursorWarnsAndLeavesBothLampsDark) {
   EXPECT_TRUE(lamp_lit_during_warning);
   EXPECT_FALSE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
-  EXPECT_EQ(original_mode, 0);
-  EXPECT_EQ(original_lamp_blink, 0);
-  EXPECT_EQ(alternate_lamp_blink, 1);
+  EXPECT_EQ(capture_mode_state().original_mode, 0);
+  EXPECT_EQ(capture_mode_state().original_lamp_blink, 0);
+  EXPECT_EQ(capture_mode_state().alternate_lamp_blink, 1);
 }
 
 TEST_F(CursorModes, ButtonsSwitchModeAndLamps) {
@@ -39,14 +40,14 @@ TEST_F(CursorModes, ButtonsSwitchModeAndLamps) {
   click(*form().RadioButton7);
   click(*form().Button1);
   EXPECT_TRUE(desktop.boxes.empty());
-  EXPECT_EQ(original_mode, 0);
+  EXPECT_EQ(capture_mode_state().original_mode, 0);
   EXPECT_FALSE(form().Image18->Visible());
   EXPECT_TRUE(form().Image19->Visible());
 
   click(*form().Button6);
-  EXPECT_EQ(original_mode, 1);
-  EXPECT_EQ(original_lamp_blink, 1);
-  EXPECT_EQ(alternate_lamp_blink, 0);
+  EXPECT_EQ(capture_mode_state().original_mode, 1);
+  EXPECT_EQ(capture_mode_state().original_lamp_blink, 1);
+  EXPECT_EQ(capture_mode_state().alternate_lamp_blink, 0);
   EXPECT_TRUE(form().Image18->Visible());
   EXPECT_FALSE(form().Image19->Visible());
 }

@@ -21,9 +21,9 @@ class Preview : public CaptureTest {
 
 TEST_F(Preview, RgbStats) {
   set_rgb_stats(200, 7, 90);
-  EXPECT_EQ(rgb_min, 7);
-  EXPECT_EQ(rgb_max, 200);
-  EXPECT_EQ(rgb_sum, 297);
+  EXPECT_EQ(preview_state().rgb_min, 7);
+  EXPECT_EQ(preview_state().rgb_max, 200);
+  EXPECT_EQ(preview_state().rgb_sum, 297);
 }
 
 TEST_F(Preview, ArrowTakesTheComplementOfTheBackground) {
@@ -69,7 +69,7 @@ TEST_F(Preview, SamplesTheBlockUnderTheScaledPointerColumnByColumn) {
   comp15_enabled = 1;
   run_one_tick();
   for (const MaskPixel& pixel : arrow().pixels)
-    ASSERT_EQ(TColor(comp_sample[pixel.x * 70 + pixel.y]), pattern(125 + pixel.x, 125 + pixel.y))
+    ASSERT_EQ(TColor(preview_state().comp_sample[pixel.x * 70 + pixel.y]), pattern(125 + pixel.x, 125 + pixel.y))
         << "(" << pixel.x << ", " << pixel.y << ")";
 }
 

@@ -4,6 +4,10 @@
 #include <stdexcept>
 
 #include "capture/CaptureFixture.h"
+#include "capture/CaptureSequence.h"
+#include "capture/CursorModes.h"
+#include "capture/Tick.h"
+#include "cursors/AlternateCursors.h"
 #include "support/Boxes.h"
 
 namespace {
@@ -27,9 +31,9 @@ class Tick : public CaptureTest {
   }
 
   void switch_to_alternate_mode() {
-    original_mode = 0;
-    original_lamp_blink = 0;
-    alternate_lamp_blink = 1;
+    capture_mode_state().original_mode = 0;
+    capture_mode_state().original_lamp_blink = 0;
+    capture_mode_state().alternate_lamp_blink = 1;
   }
 };
 
@@ -50,7 +54,7 @@ TEST_F(Tick, ClockAndDateLabels) {
   };
   for (const Case& each : kCases) {
     SCOPED_TRACE(each.date);
-    show_seconds = each.show_seconds;
+    tick_state().show_seconds = each.show_seconds;
     set_clock_for_next_tick(each.time);
     run_one_tick();
     EXPECT_EQ(form().Label23->Caption(), each.hours_minutes);
@@ -72,11 +76,11 @@ TEST_F(Tick, DayNamesFromSundayToSaturday) {
 TEST_F(Tick, ClickOnTheSecondsSwitchesThemOffAndOn) {
   set_clock_for_next_tick({2021, 4, 28, 9, 5, 42, 0, 4});
   click(*form().Label24);
-  EXPECT_EQ(show_seconds, 0);
+  EXPECT_EQ(tick_state().show_seconds, 0);
   run_one_tick();
   EXPECT_EQ(form().Label24->Caption(), " x");
   click(*form().Label24);
-  EXPECT_EQ(show_seconds, 1);
+  EXPECT_EQ(tick_state().show_seconds, 1);
   run_one_tick();
   EXPECT_EQ(form().Label24->Caption(), "42");
 }
@@ -105,10 +109,10 @@ TEST_F(Tick, LampOfTheCurrentModeBlinksOnEvenCountsAcrossTheWrap) {
       form().Image18->SetVisible(true);  // a lamp that does not blink is left as it is
     }
     TImage& blinking = alternate ? *form().Image19 : *form().Image18;
-    tick_count = 9998;
+    tick_state().tick_count = 9998;
     for (const Step& step : kSteps) {
       run_one_tick();
-      EXPECT_EQ(tick_count, step.count);
+      EXPECT_EQ(tick_state().tick_count, step.count);
       EXPECT_EQ(blinking.Visible(), step.lit) << "count " << step.count;
       if (alternate) {
         EXPECT_TRUE(form().Image18->Visible());
@@ -125,7 +129,7 @@ TEST_F(Tick, AlternateLampIsDarkUntilACursorIsChosen) {
     EXPECT_FALSE(form().Image19->Visible());
   }
   choice_tra_32 = 1;
-  if (tick_count % 2 == 0) run_one_tick();  // the next tick has an even count
+  if (tick_state().tick_count % 2 == 0) run_one_tick();  // the next tick has an even count
   run_one_tick();
   EXPECT_TRUE(form().Image19->Visible());
 }
@@ -151,7 +155,7 @@ TEST_F(Tick, SwatchShowsTheColourUnderTheScaledPointer) {
     run_one_tick();
     EXPECT_EQ(cursor_x, each.physical.x);
     EXPECT_EQ(cursor_y, each.physical.y);
-    EXPECT_EQ(RGB(pixel_r, pixel_g, pixel_b), each.expected);
+    EXPECT_EQ(RGB(tick_state().pixel_r, tick_state().pixel_g, tick_state().pixel_b), each.expected);
     EXPECT_EQ(form().Label2->Caption(), "■■■■■■■\n");
     EXPECT_EQ(form().Label2->Color(), each.expected);
     EXPECT_EQ(form().Label2->Font().Color, each.expected);
@@ -195,8 +199,8 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
     desktop.boxes.clear();
     desktop.offers.polled_keys = !pushed;
     if (each.alternate_mode) switch_to_alternate_mode();
-    original_capture_busy = each.original_busy;
-    alternate_capture_busy = each.alternate_busy;
+    busy_flag(CaptureKind::Original) = each.original_busy;
+    busy_flag(CaptureKind::Alternate) = each.alternate_busy;
     dialog_open = each.dialog;
     choice_color_15 = each.chosen;
     const bool message = each.outcome == Outcome::DialogOpenMessage || each.outcome == Outcome::ChooseCursorMessage;
@@ -218,8 +222,8 @@ TEST_F(Tick, AltStartsTheCaptureOfTheModeOrTellsWhyNot) {
                                                                                     : kChooseCursorMessage)),
                 "");
     }
-    EXPECT_EQ(original_capture_busy, each.original_busy);
-    EXPECT_EQ(alternate_capture_busy, each.alternate_busy);
+    EXPECT_EQ(busy_flag(CaptureKind::Original), each.original_busy);
+    EXPECT_EQ(busy_flag(CaptureKind::Alternate), each.alternate_busy);
   }
 }
 
@@ -317,9 +321,9 @@ TEST_F(Tick, AltHeldWhileTheTickMessageIsOpenShowsItOnceAndTheTicksGoOn) {
     dialog_open = each.dialog;
     int ticks_while_open = 0;
     desktop.answer_box("OK", [&] {
-      const int before = tick_count;
+      const int before = tick_state().tick_count;
       desktop.run_for(1500);
-      ticks_while_open = tick_count - before;
+      ticks_while_open = tick_state().tick_count - before;
     });
     desktop.set_alt(true);
     run_one_tick();

@@ -1,6 +1,7 @@
 // Choosing the alternate cursor: the radio buttons, the choice flags, the choice files that
 // bring the choice back after a restart, and the "ico file" choice.
 #include "support/Fixture.h"
+#include "cursors/AlternateCursors.h"
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cursors/Masks.h"
+#include "cursors/CursorColor.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class CursorColor : public VelmorixTest {
 // and the memo arrow are drawn in near-black, so that they are not left out as the key colour.
 TEST_F(CursorColor, FirstStartDrawsTheOutlinesInNearBlack) {
   start();
-  EXPECT_EQ(cursor_color, kWhite);
+  EXPECT_EQ(cursor_color_in_use(), kWhite);
   EXPECT_EQ(form().ColorDialog1->Color, clBlack);
   expect_pictures(kWhite, kNearBlack);
   expect_memo_arrow_in(kNearBlack);
@@ -116,12 +117,12 @@ TEST_F(CursorColor, ChosenColourIsWrittenAsHexDigitsAndRestoredAfterRestart) {
     EXPECT_EQ(read_file(kRedFile), c.red);
     EXPECT_EQ(read_file(kGreenFile), c.green);
     EXPECT_EQ(read_file(kBlueFile), c.blue);
-    EXPECT_EQ(cursor_color, c.in_use);
+    EXPECT_EQ(cursor_color_in_use(), c.in_use);
     EXPECT_EQ(form().ColorDialog1->Color, c.in_use);
     expect_pictures(c.in_use, c.in_use);
 
     restart();
-    EXPECT_EQ(cursor_color, c.in_use);
+    EXPECT_EQ(cursor_color_in_use(), c.in_use);
     EXPECT_EQ(form().ColorDialog1->Color, c.in_use);
     expect_pictures(c.in_use, c.in_use);
     expect_memo_arrow_in(c.in_use);
@@ -148,7 +149,7 @@ TEST_F(CursorColor, ColourFilesAreReadAsTheirLastLineInBase16) {
 
     restart();
 
-    EXPECT_EQ(cursor_color, c.restored);
+    EXPECT_EQ(cursor_color_in_use(), c.restored);
     EXPECT_EQ(form().ColorDialog1->Color, c.restored);
     expect_pictures(c.restored, c.restored);
     EXPECT_EQ(read_file(kRedFile), c.red);  // nothing is written back
@@ -163,7 +164,7 @@ TEST_F(CursorColor, NoRestoreUnlessAllThreeFilesExist) {
 
     restart();
 
-    EXPECT_EQ(cursor_color, kWhite);
+    EXPECT_EQ(cursor_color_in_use(), kWhite);
     EXPECT_EQ(form().ColorDialog1->Color, clBlack);
     expect_pictures(kWhite, kNearBlack);
     EXPECT_FALSE(file_exists(missing));
@@ -219,7 +220,7 @@ TEST_F(CursorColor, CancelledDialogChangesNothingButDialogOpen) {
 
   EXPECT_EQ(dialog_open_while_choosing, 1);
   EXPECT_EQ(dialog_open, 0);
-  EXPECT_EQ(cursor_color, RGB(255, 0, 0));
+  EXPECT_EQ(cursor_color_in_use(), RGB(255, 0, 0));
   EXPECT_EQ(form().ColorDialog1->Color, RGB(255, 0, 0));
   expect_pictures(RGB(255, 0, 0), RGB(255, 0, 0));
   for (const char* name : {kRedFile, kGreenFile, kBlueFile}) EXPECT_FALSE(file_exists(name)) << name;

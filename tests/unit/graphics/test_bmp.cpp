@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "capture/CaptureOutputs.h"
 #include "graphics/BmpWriter.h"
 #include "support/BmpDecode.h"
 #include "support/Fixture.h"

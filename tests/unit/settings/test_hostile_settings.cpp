@@ -2,6 +2,8 @@
 // window comes up at once with that setting's fallback. A start that hangs is ended by the
 // test's time limit in CTest.
 #include "support/Fixture.h"
+#include "cursors/AlternateCursors.h"
+#include "cursors/CursorColor.h"
 
 #include <sys/stat.h>
 
@@ -112,10 +114,10 @@ void expect_color32_unless_folder(Hostile kind) {
 std::function<void(Hostile)> expect_component_zero(TColor with_zero) {
   return [with_zero](Hostile kind) {
     if (counts_as_missing(kind)) {
-      EXPECT_EQ(cursor_color, 0x00FFFFFFu) << "not restored";
+      EXPECT_EQ(cursor_color_in_use(), 0x00FFFFFFu) << "not restored";
       return;
     }
-    EXPECT_EQ(cursor_color, with_zero);
+    EXPECT_EQ(cursor_color_in_use(), with_zero);
     EXPECT_EQ(Form1->ColorDialog1->Color, with_zero);
   };
 }

@@ -3,6 +3,7 @@
 // labels where the user sees them.
 #include "capture/CaptureFixture.h"
 #include "ui/Pictures.h"
+#include "capture/Tick.h"
 
 #include <algorithm>
 
@@ -180,15 +181,15 @@ TEST_F(WindowLook, ThePointerOnPaintedControls) {
   // Label24, the seconds: a press and a release on it switch the seconds off.
   form().MouseDown({80 + 2, 264 + 2}, true);
   form().MouseUp({80 + 2, 264 + 2}, true);
-  EXPECT_EQ(show_seconds, 0);
+  EXPECT_EQ(tick_state().show_seconds, 0);
   // Pressed on it but released elsewhere: no click.
   form().MouseDown({80 + 2, 264 + 2}, true);
   form().MouseUp({700, 300}, true);
-  EXPECT_EQ(show_seconds, 0);
+  EXPECT_EQ(tick_state().show_seconds, 0);
   // The right button clicks nothing.
   form().MouseDown({80 + 2, 264 + 2}, false);
   form().MouseUp({80 + 2, 264 + 2}, false);
-  EXPECT_EQ(show_seconds, 0);
+  EXPECT_EQ(tick_state().show_seconds, 0);
 
   // The color_48 picture chooses 100 %, as its radio button does.
   click(*form().RadioButton3);

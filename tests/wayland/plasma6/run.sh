@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program on KDE Plasma 6, end to end: a Debian 13 root made afresh (make-root.sh) with
+# The program on KDE Plasma 6, end to end: a Debian 13 root made afresh (../trixie/make-root.sh) with
 # KWin 6.3, the GlobalShortcuts portal and the program's Debian package from BUILD_DIR; the
 # Wayland test tools built in it; then, in headless KWin 6 sessions in it (session.sh), the
 # checks of checks.sh: one whole session, and a few more where the session's first input device
@@ -15,11 +15,12 @@
 #   --copies         how many copies of the program run in each of them (default 4)
 #
 # Prints PASS/FAIL lines and, last, "N passed, N failed"; exit code 0 only when all passed.
-# Whatever happens, nothing stays mounted and, without --keep-root, the root is removed.
+# Whatever happens, nothing stays mounted and, without --keep-root, the root is removed
+# (../trixie/run-common.sh).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wayland_sources=$(cd "$here/.." && pwd)
-source "$here/root-mounts.sh"
+source "$wayland_sources/trixie/run-common.sh"
 
 build=""
 root=""
@@ -39,63 +40,28 @@ done
 [[ -n $build && -f $build/CPackConfig.cmake ]] || { echo "usage: run.sh BUILD_DIR (a configured and built tree)" >&2; exit 2; }
 build=$(cd "$build" && pwd)
 root=${root:-$build/plasma6-root}
-[[ $(id -u) -eq 0 ]] || { echo "run: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
-
-passed=0
-failed=0
-check() { # description, then the command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-    return 1
-  fi
-}
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-plasma6.XXXXXX")
-remove_root() {
-  unmount_root "$root" || return 1
-  # Only the root's own files: nothing that might still be mounted below it is crossed.
-  rm -rf --one-file-system -- "$root" "$root.debootstrap.log"
-}
-finish() {
-  trap - EXIT INT TERM HUP
-  unmount_root "$root" || { echo "FAIL: $root is still mounted"; failed=$((failed + 1)); }
-  if [[ $keep_root -eq 1 ]]; then
-    echo "run: the root stays in $root"
-  else
-    remove_root || true
-  fi
-  rm -rf -- "$scratch"
-  echo "$passed passed, $failed failed"
-  [[ $failed -eq 0 ]]
-  exit
-}
-trap finish EXIT
-trap 'echo "run: interrupted"; failed=$((failed + 1)); exit 130' INT TERM HUP
+root_test_name=plasma6
+root_test_begin
 
 seconds() { date +%s; }
 started=$(seconds)
 
-# The program's package, made apart from BUILD_DIR's own (another test may be making that).
-package_log=$scratch/cpack.log
-make_package() {
-  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$package_log" 2>&1 || { cat "$package_log"; return 1; }
-  package=$(ls "$scratch"/package/velmorix_*_amd64.deb 2>/dev/null | head -n 1)
-  [[ -n $package ]]
-}
-check "the program's Debian package is made from $build" make_package || exit
-
-# A fresh root; a left-over of an earlier run goes first.
-if [[ -e $root ]]; then
-  remove_root || { echo "run: cannot remove the old $root" >&2; failed=$((failed + 1)); exit; }
-fi
-check "a Debian 13 root with KWin 6.3 and the program installed by apt (its dependencies from trixie)" \
-  "$here/make-root.sh" "$root" "$package" || exit
+root_test_package || exit
+root_test_make_root "a Debian 13 root with KWin 6.3 and the program installed by apt (its dependencies from trixie)" \
+  "$here/packages" || exit
+# KF6's service cache grants a desktop entry's interfaces only to entries that a menu file takes
+# in; a Plasma desktop brings that file, this root has no Plasma desktop.
+mkdir -p "$root/etc/xdg/menus"
+cat >"$root/etc/xdg/menus/applications.menu" <<'MENU'
+<!-- Every desktop entry, in one menu: what KF6's service cache needs to take the entries in. -->
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <Include><All/></Include>
+</Menu>
+MENU
+echo "run: KWin $(chroot "$root" dpkg-query -W -f '${Version}' kwin-wayland)"
 setup_done=$(seconds)
 
 # The test's own files in the root, the tools built there.
@@ -116,32 +82,13 @@ fi
 # A copy of the fake-input tool that no desktop entry names.
 cp -- "$root$test_dir/tools/velmorix-fake-input" "$root$test_dir/tools/unlisted-fake-input"
 
-# One session: its checks' lines, with their own total counted into this run's.
+# One session in the root, its checks' lines counted into this run's.
 session() { # description, then checks.sh's arguments
-  local what=$1 out=$scratch/session.out status=0 line counts
+  local what=$1
   shift
-  echo "--- $what"
-  chroot "$root" "$test_dir/wayland/plasma6/session.sh" \
+  root_test_session "$what" chroot "$root" "$test_dir/wayland/plasma6/session.sh" \
     --allow-wayland "$test_dir/tools/velmorix-fake-input=org_kde_kwin_fake_input" -- \
-    "$test_dir/wayland/plasma6/checks.sh" "$@" >"$out" 2>&1 || status=$?
-  counts=""
-  while IFS= read -r line; do
-    if [[ $line =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
-      counts=$line
-      passed=$((passed + BASH_REMATCH[1]))
-      failed=$((failed + BASH_REMATCH[2]))
-      echo "    (this session: $line)"
-    else
-      echo "$line"
-    fi
-  done <"$out"
-  if [[ -z $counts ]]; then
-    echo "FAIL: $what: the session did not run its checks (status $status)"
-    failed=$((failed + 1))
-  elif [[ $status -ne 0 && $counts == *" 0 failed" ]]; then
-    echo "FAIL: $what: the session ended with status $status (its processes or folder not cleaned away)"
-    failed=$((failed + 1))
-  fi
+    "$test_dir/wayland/plasma6/checks.sh" "$@"
 }
 
 session "the whole session" all "$test_dir/tools" "$test_dir/tools/unlisted-fake-input"

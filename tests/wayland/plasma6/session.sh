@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command in a headless KDE Plasma 6 session: KWin 6 (kwin_wayland --virtual with
 # XWayland) in a D-Bus session of its own, with the GlobalShortcuts portal behind it, as a
-# plain user; tears it all down afterwards. Meant for the Debian 13 root of make-root.sh (run
+# plain user; tears it all down afterwards. Meant for the Debian 13 root of run.sh (run
 # inside it as root); the exit code is the command's (125: the session did not start).
 #
 # usage: session.sh [--allow-wayland EXE=IFACE[,IFACE...]]... [--size WxH] [--log FILE] -- COMMAND...
@@ -20,7 +20,7 @@
 #   environment: it gets neither (the command and the session's services get both, as in
 #   Plasma).
 # - KF6's service cache (kbuildsycoca6) takes desktop entries in only through a menu file;
-#   make-root.sh puts one in /etc/xdg/menus.
+#   run.sh puts one in /etc/xdg/menus.
 # - The portals are started by the session bus when first asked, KWin itself asks early, and
 #   xdg-desktop-portal-kde needs the Wayland display then: the bus's activation environment has
 #   WAYLAND_DISPLAY (a socket name chosen here) before KWin starts; DISPLAY follows once

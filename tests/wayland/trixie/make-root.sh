@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Makes a Debian 13 (trixie) root with KDE Plasma 6's compositor in it, for the Plasma 6 tests:
-# debootstrap from Debian's archive, then KWin 6.3 with XWayland, the session bus, the
-# GlobalShortcuts portal, the clipboard tools, what the Wayland test tools are built from, and
-# the program's Debian package, installed with apt so that its dependencies come from trixie
-# (Qt 6.8). Run as root; takes a few minutes and about 1.5 GB.
+# Makes a Debian 13 (trixie) root for the tests that run the program on trixie's desktops
+# (../plasma6, ../gnome48): debootstrap from Debian's archive, then the packages a list file
+# names, and the program's Debian package, installed with apt so that its dependencies come
+# from trixie (Qt 6.8). Run as root; takes a few minutes and one to two GB.
 #
-# usage: make-root.sh ROOT PACKAGE.deb
+# usage: make-root.sh ROOT PACKAGE.deb PACKAGE_LIST
 #   ROOT must not exist yet, or be an empty folder.
+#   PACKAGE_LIST names Debian packages, any number a line; "#" starts a comment (why each is
+#   there).
 #   VELMORIX_DEBIAN_MIRROR names another mirror of Debian's archive (default deb.debian.org).
 #
-# In the root afterwards: the user velmorix-test, and /etc/xdg/menus/applications.menu (KF6's
-# service cache grants a desktop entry's interfaces only to entries that a menu file takes in,
-# and a Plasma desktop brings that file; this root has no Plasma desktop).
+# In the root afterwards: the user velmorix-test, the one the sessions run as.
 # Nothing stays mounted when the script ends, however it ends.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,33 +21,29 @@ die() {
   exit 1
 }
 
-root=${1:?usage: make-root.sh ROOT PACKAGE.deb}
-package=${2:?usage: make-root.sh ROOT PACKAGE.deb}
+usage="usage: make-root.sh ROOT PACKAGE.deb PACKAGE_LIST"
+root=${1:?$usage}
+package=${2:?$usage}
+package_list=${3:?$usage}
 mirror=${VELMORIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 [[ $(id -u) -eq 0 ]] || die "needs root (debootstrap, chroot, mounts)"
 [[ -f $package ]] || die "no package $package"
+[[ -f $package_list ]] || die "no package list $package_list"
 command -v debootstrap >/dev/null || die "debootstrap is missing (Debian package debootstrap)"
 if [[ -e $root ]]; then
   [[ -d $root && -z $(ls -A "$root") ]] || die "$root exists and is not empty"
 fi
+
+# Only names as Debian spells them reach apt: no option or path can come in through the list.
+packages=()
+for name in $(sed 's/#.*//' "$package_list"); do
+  [[ $name =~ ^[a-z0-9][a-z0-9+.-]+$ ]] || die "$package_list: not a package name: $name"
+  packages+=("$name")
+done
+[[ ${#packages[@]} -gt 0 ]] || die "$package_list names no package"
+
 mkdir -p "$root"
 root=$(readlink -f -- "$root")
-
-# What the tests run in the root, and why each is there.
-packages=(
-  kwin-wayland              # KWin 6.3, run headless (--virtual)
-  xwayland                  # the program's window is an X11 window
-  dbus-daemon               # dbus-run-session: the session's own bus
-  dbus-bin                  # dbus-monitor, dbus-send, dbus-update-activation-environment
-  kglobalacceld             # the global shortcuts, loaded by KWin 6
-  xdg-desktop-portal        # the portals' front end, with GlobalShortcuts
-  xdg-desktop-portal-kde    # Plasma's GlobalShortcuts behind it
-  qt6-wayland               # xdg-desktop-portal-kde is a Wayland client
-  libkf6service-bin         # kbuildsycoca6: the desktop entries KWin reads its grants from
-  wl-clipboard              # wl-copy, wl-paste: the clipboard as a native application has it
-  x11-utils                 # xwininfo, xprop: the program's X11 window
-  gcc libc6-dev libwayland-dev wayland-protocols plasma-wayland-protocols  # the test tools
-)
 
 cleanup() {
   local status=$?
@@ -84,7 +79,7 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRON
 
 echo "make-root: apt-get install (${#packages[@]} packages and what they need)"
 in_root apt-get update -q >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log" >&2; die "apt-get update failed"; }
-in_root apt-get install -y -q --no-install-recommends "${packages[@]}" >>"$root/tmp/apt.log" 2>&1 \
+in_root apt-get install -y -q --no-install-recommends -- "${packages[@]}" >>"$root/tmp/apt.log" 2>&1 \
   || { tail -n 40 "$root/tmp/apt.log" >&2; die "apt-get install failed"; }
 
 echo "make-root: installing $(basename "$package") with apt"
@@ -94,14 +89,4 @@ in_root apt-get install -y -q "/tmp/velmorix.deb" >>"$root/tmp/apt.log" 2>&1 \
 in_root apt-get clean
 
 in_root useradd --create-home --shell /bin/bash velmorix-test 2>/dev/null || in_root id velmorix-test >/dev/null
-mkdir -p "$root/etc/xdg/menus"
-cat >"$root/etc/xdg/menus/applications.menu" <<'MENU'
-<!-- Every desktop entry, in one menu: what KF6's service cache needs to take the entries in. -->
-<Menu>
-  <Name>Applications</Name>
-  <DefaultAppDirs/>
-  <DefaultDirectoryDirs/>
-  <Include><All/></Include>
-</Menu>
-MENU
-echo "make-root: done: KWin $(in_root dpkg-query -W -f '${Version}' kwin-wayland), Qt $(in_root dpkg-query -W -f '${Version}' libqt6core6t64)"
+echo "make-root: done: Qt $(in_root dpkg-query -W -f '${Version}' libqt6core6t64)"
