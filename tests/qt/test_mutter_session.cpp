@@ -1,5 +1,5 @@
 // mutter's screen and pointer in a real headless GNOME session (mutter --headless with a virtual
-// monitor, pipewire, wireplumber; platform/qt/mutter/tools/run-in-mutter.sh starts one, and
+// monitor, pipewire, wireplumber; tests/wayland/gnome/mutter-session.sh starts one, and
 // velmorix_mutter_input puts the pointer at (300, 200) first): the grab shows a window of the
 // test's own where it is, with the pointer and the cursor's picture from the same frames; the
 // stream kept between captures tells the pointer and the colours; MutterSource answers the
