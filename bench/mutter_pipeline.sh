@@ -48,7 +48,7 @@ awk -v capture="$(median_of "steady-state capture" "$work/mutter.figures")" \
   printf "capture without waits %.1f ms / screen cast to the first frame alone %.1f ms: %.2f\n",
     capture, frame, capture / frame }'
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
 mutter_pid=$(pgrep -u "$(id -u)" -x mutter | head -n1)
 # mutter's own CPU over the idle time while COMMAND... runs (none: mutter alone).
 mutter_over_idle() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/QtConnection.h"
+
 namespace {
 
 // Ticks after a grab during which the grab's pointer stands: the tick that runs inside the
@@ -44,6 +46,9 @@ void MutterSource::block(int x, int y, int width, int height, std::vector<TColor
 }
 
 ScreenGrab MutterSource::grab_screen(TBitmap& screen) {
+  // The window was hidden through Qt's X connection: XWayland must have it before mutter draws
+  // the frame that is grabbed.
+  flush_qt_connection();
   grabbed_pointer_.reset();
   grabbed_cursor_.reset();
   const MutterScreen::Outcome outcome = screen_.grab(screen);
