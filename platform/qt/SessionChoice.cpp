@@ -53,7 +53,7 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_
     case SessionKind::KWin:
       return std::make_unique<KWinSource>(x11, owns_name);
     case SessionKind::Mutter:
-      return std::make_unique<MutterSource>();
+      return std::make_unique<MutterSource>(x11);
     case SessionKind::OtherWayland:
       notice = "このWaylandデスクトップでは、他のアプリケーションのウィンドウが画面の画像に写らないことがあります"
                "（Waylandで対応しているのはKDE PlasmaとGNOMEです）。";

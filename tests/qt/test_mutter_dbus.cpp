@@ -261,9 +261,9 @@ const StartCase kStarts[] = {
      false},
     {"a recording refused", 4, Behaviour::RefusesRecording, true, MutterScreenCast::Outcome::Refused, "断りました",
      true, true},
-    {"no node announced in time", 4, Behaviour::NoAnnouncement, true, MutterScreenCast::Outcome::Refused, "数秒待っても",
+    {"no node announced in time", 4, Behaviour::NoAnnouncement, true, MutterScreenCast::Outcome::Silent, "数秒待っても",
      true, true},
-    {"Start never answered", 4, Behaviour::StartUnanswered, true, MutterScreenCast::Outcome::Refused, "数秒待っても",
+    {"Start never answered", 4, Behaviour::StartUnanswered, true, MutterScreenCast::Outcome::Silent, "数秒待っても",
      true, true},
 };
 
@@ -435,7 +435,7 @@ TEST(MutterScreen, WithoutPipeWireTheGrabFailsSaysWhyAndEndsTheSession) {
 }
 
 TEST(MutterScreen, WithoutMuttersScreenCastTheGrabSaysTheInterfaceIsMissing) {
-  // Missing is what lets another way (the portals) take over; a refusal is not.
+  // Missing and Refused let another way (the portals) take over; silence does not.
   struct Case {
     const char* name;
     bool mutter_on_bus;
@@ -446,7 +446,8 @@ TEST(MutterScreen, WithoutMuttersScreenCastTheGrabSaysTheInterfaceIsMissing) {
   const Case cases[] = {
       {"no mutter at all", false, 4, Behaviour::Works, MutterScreen::Outcome::Missing},
       {"a screen cast too old", true, 1, Behaviour::Works, MutterScreen::Outcome::Missing},
-      {"a screen cast that refuses", true, 4, Behaviour::RefusesSession, MutterScreen::Outcome::Failed},
+      {"a screen cast that refuses", true, 4, Behaviour::RefusesSession, MutterScreen::Outcome::Refused},
+      {"a screen cast that does not start in time", true, 4, Behaviour::NoAnnouncement, MutterScreen::Outcome::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
