@@ -49,7 +49,7 @@ awk -v capture="$(median_of "steady-state capture" "$work/mutter.figures")" \
     capture, frame, capture / frame }'
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
-mutter_pid=$(pgrep -u "$(id -u)" -x mutter | head -n1)
+mutter_pid=$MUTTER_PID
 # mutter's own CPU over the idle time while COMMAND... runs (none: mutter alone).
 mutter_over_idle() {
   local before after

@@ -62,6 +62,7 @@ ScreenGrab MutterSource::grab_screen(TBitmap& screen) {
   if (outcome == MutterScreen::Outcome::Grabbed) {
     grabbed_pointer_ = screen_.pointer();
     grabbed_cursor_ = screen_.cursor_picture();
+    watch_.note_grab(screen, screen_.monitors(), grabbed_pointer_);
   } else if ((outcome == MutterScreen::Outcome::Missing || outcome == MutterScreen::Outcome::Refused) && fallback_) {
     const ScreenGrab grab = fallback_(screen, grabbed_pointer_, grabbed_cursor_);
     if (!grab.grabbed) return grab;

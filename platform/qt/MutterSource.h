@@ -8,9 +8,10 @@
 //    frame each through PipeWire, composed in physical pixels; when mutter's interface is
 //    missing or refuses, a fallback grab (the portals) where one is plugged in;
 //  - the pointer: the grabbed frames' pointer for the tick of the capture; between captures,
-//    and the screen reads, from a screen cast kept open whose frames are pulled while the
-//    pointer moves, and every few seconds at rest (MutterWatch); the X server's pointer (which
-//    moves only over X windows, the program's own among them) tells when it moves there;
+//    and the screen reads, from the last grab and from a screen cast made while the X server
+//    sees the pointer move (over X windows, the program's own among them: where the calibration
+//    points) and kept while it moves (MutterWatch). Over native windows alone the swatch shows
+//    what the last capture or look saw: a screen cast at rest would cost mutter too much;
 //  - the real cursor: the picture the grabbed frames described;
 //  - the clipboard: the X11 clipboard, which mutter offers at once to the focused native
 //    application (mutter has no data-control protocol).

@@ -49,7 +49,17 @@ void MutterWatch::want(bool moved) {
     since_failure_->start();
   }
   if (since_failure_ && since_failure_->elapsed() < kRetryAfterMs) return;
-  if (moved || !since_sample_.isValid() || since_sample_.elapsed() >= sample_at_rest_every_ms_) start();
+  const bool sample_due = sample_at_rest_every_ms_ > 0 && since_sample_.elapsed() >= sample_at_rest_every_ms_;
+  if (moved || !since_sample_.isValid() || sample_due) start();
+}
+
+void MutterWatch::note_grab(const TBitmap& screen, const std::vector<PlacedMonitor>& monitors,
+                            std::optional<TPoint> pointer) {
+  if (running()) return;  // its own frames are as new
+  monitors_ = monitors;
+  screen_ = screen;  // the storage of the same size is reused
+  has_frame_.assign(monitors_.size(), true);
+  if (pointer) pointer_ = pointer;
 }
 
 void MutterWatch::start() {

@@ -1,10 +1,12 @@
 // The pointer and the screen's pixels between captures on GNOME: a screen cast of every monitor
 // with the cursor as metadata. A running screen cast costs mutter at every change of the screen
 // (the lamp's blinking), and each frame a drawing of the whole monitor (tens of milliseconds
-// where it draws in software). So a screen cast runs only while the pointer moves: one is made
-// every few seconds for one frame, and when the X server saw the pointer move over an X window
-// (the program's own among them); it goes on while its frames show the pointer moving and ends
-// once the pointer rests. While it runs, frames are pulled: the program holds every buffer of
+// where it draws in software); making one costs mutter more (about a second of a core in the
+// headless session with the program's window up). So a screen cast runs only while the pointer
+// moves: one is made when the X server saw the pointer move over an X window (the program's own
+// among them) and, if asked for, every so often at rest; it goes on while its frames show the
+// pointer moving and ends once the pointer rests. Each capture's grab brings the picture and the
+// pointer up to date too. While it runs, frames are pulled: the program holds every buffer of
 // the stream, and mutter, having none to fill, draws nothing; a buffer is given back at a tick
 // after the pointer moved (mutter fills it at its next change, at most once a second). The last
 // frame of each monitor is kept in one picture; pixel reads answer from it, also while no
@@ -34,9 +36,10 @@ class MutterWatch {
  public:
   // `sample_at_rest_every_ms`: how often a screen cast is made for one frame while the pointer
   // rests (what changed under a resting pointer, or a pointer that moved over native windows
-  // only, shows this late); `frames_per_second`: the most frames mutter sends a second while
-  // the pointer moves (mutter's least is 1).
-  explicit MutterWatch(QDBusConnection bus = QDBusConnection::sessionBus(), int sample_at_rest_every_ms = 30000,
+  // only, shows this late); 0: never, only when the pointer was seen moving and at the first
+  // ask. `frames_per_second`: the most frames mutter sends a second while the pointer moves
+  // (mutter's least is 1).
+  explicit MutterWatch(QDBusConnection bus = QDBusConnection::sessionBus(), int sample_at_rest_every_ms = 0,
                        int frames_per_second = 1, int timeout_ms = 3000);
   ~MutterWatch();
 
@@ -47,6 +50,10 @@ class MutterWatch {
   // Ends the screen cast; the next want() starts it again.
   void stop();
   bool running() const;  // a screen cast is open
+
+  // A grab's picture and pointer stand for the last frames (newer than the stream's while it
+  // does not run).
+  void note_grab(const TBitmap& screen, const std::vector<PlacedMonitor>& monitors, std::optional<TPoint> pointer);
 
   // The pointer in the desktop's coordinates, as the last buffer told; none before the first or
   // while the pointer is hidden.

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const char* screen_file = nullptr;
   const char* cursor_file = nullptr;
   int repeat = 1;
-  int watch_seconds = 0, sample_every_ms = 30000;
+  int watch_seconds = 0, sample_every_ms = 0;
   for (int index = 1; index < argc; ++index) {
     if (!std::strcmp(argv[index], "--watch") && index + 1 < argc)
       watch_seconds = std::atoi(argv[++index]);

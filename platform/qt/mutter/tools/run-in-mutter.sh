@@ -8,7 +8,8 @@
 # The command runs as the session's user (NAME, default velmorix-test, when started as root;
 # the caller otherwise) with WAYLAND_DISPLAY, DISPLAY (XWayland), DBUS_SESSION_BUS_ADDRESS,
 # XDG_RUNTIME_DIR, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME and HOME set, and
-# MUTTER_SESSION_DIR, a folder it may write to (removed at the end).
+# MUTTER_SESSION_DIR, a folder it may write to (removed at the end), and MUTTER_PID (this
+# session's mutter: other sessions of the same user may run beside it).
 #
 # Why it is done this way: mutter refuses nothing as root but runs as a plain user inside its
 # own bus (dbus-run-session), like a desktop session; its screen cast needs PipeWire, and
@@ -58,6 +59,7 @@ display_name=velmorix-mutter-$$
 mutter --headless --wayland --virtual-monitor "$size" --wayland-display="$display_name" \
   >"$base/scratch/mutter.log" 2>&1 &
 pids=("$!" "${pids[@]}")
+export MUTTER_PID=$!
 # mutter names XWayland's display in its log and writes its X authority file into the
 # runtime folder.
 for _ in $(seq 100); do
