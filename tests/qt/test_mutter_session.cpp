@@ -167,8 +167,10 @@ TEST_F(MutterSession, TheCapturesTickGetsTheGrabbedPointerTheNextOneWhereItIsNow
   EXPECT_FALSE(source.cursor_picture()->Empty());
 
   // The pointer moves on, onto an X window, while the capture still works on the grabbed
-  // frame; XWayland sees it move there, and the stream between captures is asked at once.
+  // frame; XWayland sees it move there, and the stream between captures is asked at once (its
+  // frame comes at the screen's next change: the lamp's).
   RedWindow window;
+  BlinkingLamp lamp;
   const TPoint elsewhere = window.middle();
   move_pointer(elsewhere);
   watch_frames_for(source, 3000);
