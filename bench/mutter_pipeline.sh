@@ -9,12 +9,13 @@
 # asserts nothing.
 #
 #   bench/mutter_pipeline.sh [BUILD_DIR]       (default: build/default)
-#   SIZE=3840x2160 IDLE_SECONDS=60 ROUNDS=9 change what it measures.
+#   SIZE=3840x2160 IDLE_SECONDS=60 ROUNDS=9 change what it measures; IDLE_ONLY=1 leaves out the
+#   captures.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$repo/build/default}" && pwd)"
 size="${SIZE:-1280x1024}"
-export IDLE_SECONDS="${IDLE_SECONDS:-30}" ROUNDS="${ROUNDS:-9}"
+export IDLE_SECONDS="${IDLE_SECONDS:-30}" ROUNDS="${ROUNDS:-9}" IDLE_ONLY="${IDLE_ONLY:-0}"
 program="$build/platform/qt/velmorix"
 bench="$build/platform/qt/velmorix_x11_bench"
 pointer="$build/platform/qt/mutter/velmorix_mutter_input"
@@ -33,6 +34,7 @@ bench=$2
 work=$MUTTER_SESSION_DIR
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$work/x11" "$work/mutter" "$work/idle"
+if [ "$IDLE_ONLY" != 1 ]; then
 echo "== the same capture on the session's XWayland server (X11 source)"
 (cd "$work/x11" && VELMORIX_SESSION=x11 "$bench" "$ROUNDS" 2>/dev/null) | tee "$work/x11.figures"
 echo
@@ -47,9 +49,10 @@ awk -v capture="$(median_of "steady-state capture" "$work/mutter.figures")" \
     -v frame="$(median_of "mutter ScreenCast to the first frame alone" "$work/mutter.figures")" 'BEGIN {
   printf "capture without waits %.1f ms / screen cast to the first frame alone %.1f ms: %.2f\n",
     capture, frame, capture / frame }'
+fi
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
-mutter_pid=$(pgrep -u "$(id -u)" -x mutter | head -n1)
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
+mutter_pid=$MUTTER_PID
 # mutter's own CPU over the idle time while COMMAND... runs (none: mutter alone).
 mutter_over_idle() {
   local before after
@@ -71,22 +74,28 @@ wait "$clock_pid" 2>/dev/null || true
 awk -v a="$alone" -v c="$with_clock" -v s="$IDLE_SECONDS" 'BEGIN {
   printf "mutter alone %.2f %%, mutter with xclock %.2f %% of one core\n", 100 * a / 1e9 / s, 100 * c / 1e9 / s }'
 
+# The program idle with SOURCE's source: its CPU and mutter's over the idle time.
+idle_with() {
+  local source=$1 program_pid program_before program_after mutter_used
+  cd "$work/idle"
+  VELMORIX_SESSION=$source "$program" >/dev/null 2>&1 &
+  program_pid=$!
+  sleep 5
+  program_before=$(cpu_ns "$program_pid")
+  mutter_used=$(mutter_over_idle)
+  program_after=$(cpu_ns "$program_pid")
+  awk -v p=$((program_after - program_before)) -v m="$mutter_used" -v s="$IDLE_SECONDS" -v what="$source" 'BEGIN {
+    printf "idle CPU over %d s, %s source: program %.2f %%, mutter %.2f %%, together %.2f %% of one core\n", s,
+      what, 100 * p / 1e9 / s, 100 * m / 1e9 / s, 100 * (p + m) / 1e9 / s }'
+  awk '/VmRSS/ { printf "resident memory (idle): %.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+}
 echo
-echo "== the program idle, its lamp blinking (mutter's source: a screen cast at one frame a second)"
-cd "$work/idle"
-VELMORIX_SESSION=mutter "$program" >/dev/null 2>&1 &
-program_pid=$!
-sleep 5
-program_before=$(cpu_ns "$program_pid")
-mutter_used=$(mutter_over_idle)
-program_after=$(cpu_ns "$program_pid")
-awk -v p=$((program_after - program_before)) -v m="$mutter_used" -v a="$alone" -v s="$IDLE_SECONDS" 'BEGIN {
-  printf "idle CPU over %d s: program %.2f %%, mutter %.2f %%, together %.2f %% of one core;", s,
-    100 * p / 1e9 / s, 100 * m / 1e9 / s, 100 * (p + m) / 1e9 / s
-  printf " over mutter alone: %.2f %%\n", 100 * (p + m - a) / 1e9 / s }'
-awk '/VmRSS/ { printf "resident memory (idle): %.1f MiB\n", $2 / 1024 }' "/proc/$program_pid/status"
-kill "$program_pid"
-wait "$program_pid" 2>/dev/null || true
+echo "== the program idle, its lamp blinking: mutter's source (a screen cast only while the pointer"
+echo "   moves; it rests here), and as a yardstick the X11 source (no screen cast at all)"
+idle_with mutter
+idle_with x11
 INSIDE
 chmod 755 "$scratch/inside.sh"
 echo "mutter session $size, $(nproc) cores"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/QtConnection.h"
+
 namespace {
 
 // Ticks after a grab during which the grab's pointer stands: the tick that runs inside the
@@ -10,7 +12,7 @@ constexpr int kTicksHoldingGrabbedPointer = 1;
 
 }  // namespace
 
-MutterSource::MutterSource(QDBusConnection bus) : screen_(bus), watch_(bus) {
+MutterSource::MutterSource(X11Display& x11, QDBusConnection bus) : x11_(x11), screen_(bus), watch_(bus) {
   // Said once at the start: without mutter's screen cast, no capture can work until the user
   // changes something (another desktop session, or the portals wired in).
   MutterScreenCast probe(bus);
@@ -24,7 +26,14 @@ MutterSource::MutterSource(QDBusConnection bus) : screen_(bus), watch_(bus) {
 
 void MutterSource::new_tick() {
   if (grabbed_pointer_ && ++ticks_since_grab_ > kTicksHoldingGrabbedPointer) grabbed_pointer_.reset();
-  watch_.want();
+  ask_for_frames();
+}
+
+void MutterSource::ask_for_frames() {
+  const std::optional<TPoint> x11_pointer = x11_.pointer();
+  const bool moved_over_x_windows = x11_pointer && x11_pointer_ && *x11_pointer != *x11_pointer_;
+  x11_pointer_ = x11_pointer;
+  watch_.want(moved_over_x_windows);
 }
 
 TPoint MutterSource::pointer() {
@@ -44,14 +53,18 @@ void MutterSource::block(int x, int y, int width, int height, std::vector<TColor
 }
 
 ScreenGrab MutterSource::grab_screen(TBitmap& screen) {
+  // The window was hidden through Qt's X connection: XWayland must have it before mutter draws
+  // the frame that is grabbed.
+  flush_qt_connection();
   grabbed_pointer_.reset();
   grabbed_cursor_.reset();
   const MutterScreen::Outcome outcome = screen_.grab(screen);
   if (outcome == MutterScreen::Outcome::Grabbed) {
     grabbed_pointer_ = screen_.pointer();
     grabbed_cursor_ = screen_.cursor_picture();
-  } else if (outcome == MutterScreen::Outcome::Missing && fallback_.grab) {
-    const ScreenGrab grab = fallback_.grab(screen, grabbed_pointer_, grabbed_cursor_);
+    watch_.note_grab(screen, screen_.monitors(), grabbed_pointer_);
+  } else if ((outcome == MutterScreen::Outcome::Missing || outcome == MutterScreen::Outcome::Refused) && fallback_) {
+    const ScreenGrab grab = fallback_(screen, grabbed_pointer_, grabbed_cursor_);
     if (!grab.grabbed) return grab;
   } else {
     return {false, screen_.failure()};

@@ -7,8 +7,11 @@
 //  - the grab: mutter's ScreenCast, every monitor recorded with the cursor as metadata, one
 //    frame each through PipeWire, composed in physical pixels; when mutter's interface is
 //    missing or refuses, a fallback grab (the portals) where one is plugged in;
-//  - the pointer: the grabbed frames' pointer for the ticks of the capture; between captures,
-//    and the screen reads, from a screen cast kept open at one frame a second (MutterWatch);
+//  - the pointer: the grabbed frames' pointer for the tick of the capture; between captures,
+//    and the screen reads, from the last grab and from a screen cast made while the X server
+//    sees the pointer move (over X windows, the program's own among them: where the calibration
+//    points) and kept while it moves (MutterWatch). Over native windows alone the swatch shows
+//    what the last capture or look saw: a screen cast at rest would cost mutter too much;
 //  - the real cursor: the picture the grabbed frames described;
 //  - the clipboard: the X11 clipboard, which mutter offers at once to the focused native
 //    application (mutter has no data-control protocol);
@@ -24,21 +27,23 @@
 
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/SessionSource.h"
+#include "platform/qt/X11Display.h"
 #include "platform/qt/mutter/MutterScreen.h"
 #include "platform/qt/mutter/MutterWatch.h"
 
 // Takes the whole screen another way (the ScreenCast or Screenshot portal): the screen into the
-// bitmap, and the pointer and the cursor's picture where that way tells them.
-struct FallbackGrab {
-  std::function<ScreenGrab(TBitmap& screen, std::optional<TPoint>& pointer, std::optional<TIcon>& cursor)> grab;
-};
+// bitmap, and the pointer and the cursor's picture where that way tells them (left empty where
+// it does not).
+using FallbackGrab =
+    std::function<ScreenGrab(TBitmap& screen, std::optional<TPoint>& pointer, std::optional<TIcon>& cursor)>;
 
 class MutterSource : public SessionSource {
  public:
-  // Needs a QApplication.
-  explicit MutterSource(QDBusConnection bus = QDBusConnection::sessionBus());
+  // Needs a QApplication; `x11` is XWayland's server.
+  explicit MutterSource(X11Display& x11, QDBusConnection bus = QDBusConnection::sessionBus());
 
-  // What grabs the screen when mutter's own interface is missing or refuses.
+  // What grabs the screen when mutter's own interface is missing or refuses (not when it is
+  // slow or PipeWire fails: another way would meet the same).
   void set_fallback(FallbackGrab fallback) { fallback_ = std::move(fallback); }
 
   DesktopCapabilities capabilities() const override { return {false, true}; }
@@ -59,7 +64,13 @@ class MutterSource : public SessionSource {
   bool window_stays_mapped() const override { return true; }
   std::string start_up_notice() const override { return notice_; }
 
+  // The stream between captures: started when it is not running, a frame pulled when one is due
+  // (each tick does this).
+  void ask_for_frames();
+
  private:
+  X11Display& x11_;
+  std::optional<TPoint> x11_pointer_;  // XWayland's, at the last tick
   MutterScreen screen_;
   MutterWatch watch_;
   QtClipboard clipboard_;

@@ -59,7 +59,7 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_
     case SessionKind::KWin:
       return std::make_unique<KWinSource>(x11, owns_name);
     case SessionKind::Mutter: {
-      auto source = std::make_unique<MutterSource>();
+      auto source = std::make_unique<MutterSource>(x11);
       source->set_fallback({[](TBitmap& screen, std::optional<TPoint>& pointer, std::optional<TIcon>& cursor) {
         return grab_through_portals(portal::session_connection(), screen, pointer, cursor);
       }});

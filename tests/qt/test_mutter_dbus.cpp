@@ -36,11 +36,11 @@ struct FakeMode {
   QList<double> scales{1.0};
   QVariantMap properties;
 };
-struct FakeSpec {
+struct FakeMonitorName {
   QString connector, vendor = QStringLiteral("V"), product = QStringLiteral("P"), serial = QStringLiteral("S");
 };
 struct FakeMonitor {
-  FakeSpec spec;
+  FakeMonitorName name;
   QList<FakeMode> modes;
   QVariantMap properties;
 };
@@ -49,11 +49,11 @@ struct FakeLogicalMonitor {
   double scale = 1;
   uint transform = 0;
   bool primary = false;
-  QList<FakeSpec> monitors;
+  QList<FakeMonitorName> monitors;
   QVariantMap properties;
 };
 Q_DECLARE_METATYPE(FakeMode)
-Q_DECLARE_METATYPE(FakeSpec)
+Q_DECLARE_METATYPE(FakeMonitorName)
 Q_DECLARE_METATYPE(FakeMonitor)
 Q_DECLARE_METATYPE(FakeLogicalMonitor)
 
@@ -64,16 +64,16 @@ QDBusArgument& operator<<(QDBusArgument& out, const FakeMode& mode) {
   return out;
 }
 const QDBusArgument& operator>>(const QDBusArgument& in, FakeMode&) { return in; }
-QDBusArgument& operator<<(QDBusArgument& out, const FakeSpec& spec) {
+QDBusArgument& operator<<(QDBusArgument& out, const FakeMonitorName& name) {
   out.beginStructure();
-  out << spec.connector << spec.vendor << spec.product << spec.serial;
+  out << name.connector << name.vendor << name.product << name.serial;
   out.endStructure();
   return out;
 }
-const QDBusArgument& operator>>(const QDBusArgument& in, FakeSpec&) { return in; }
+const QDBusArgument& operator>>(const QDBusArgument& in, FakeMonitorName&) { return in; }
 QDBusArgument& operator<<(QDBusArgument& out, const FakeMonitor& monitor) {
   out.beginStructure();
-  out << monitor.spec << monitor.modes << monitor.properties;
+  out << monitor.name << monitor.modes << monitor.properties;
   out.endStructure();
   return out;
 }
@@ -174,7 +174,7 @@ class FakeMutter : public QDBusVirtualObject {
     FakeMode old_mode{QStringLiteral("a"), 1920, 1200, 60, 1, {1.0}, {}};
     FakeMode current_mode{QStringLiteral("b"), 2560, 1600, 60, 2, {1.0, 2.0}, {{QStringLiteral("is-current"), true}}};
     FakeMode other{QStringLiteral("c"), 1920, 1080, 60, 1, {1.0}, {{QStringLiteral("is-current"), true}}};
-    const FakeSpec panel{QStringLiteral("eDP-1")}, right{QStringLiteral("DP-1")};
+    const FakeMonitorName panel{QStringLiteral("eDP-1")}, right{QStringLiteral("DP-1")};
     QList<FakeMonitor> monitors{{panel, {current_mode, old_mode}, {}}, {right, {other}, {}}};
     QList<FakeLogicalMonitor> logical{{0, 0, 2.0, 0, true, {panel}, {}}, {1280, 0, 1.0, 0, false, {right}, {}}};
     QVariantMap properties{{QStringLiteral("layout-mode"), uint(1)}};
@@ -194,11 +194,11 @@ class MutterOnBus {
   explicit MutterOnBus(PrivateBus& bus) : connection_(bus.connect()) {
     static const bool registered = [] {
       qDBusRegisterMetaType<FakeMode>();
-      qDBusRegisterMetaType<FakeSpec>();
+      qDBusRegisterMetaType<FakeMonitorName>();
       qDBusRegisterMetaType<FakeMonitor>();
       qDBusRegisterMetaType<FakeLogicalMonitor>();
       qDBusRegisterMetaType<QList<FakeMode>>();
-      qDBusRegisterMetaType<QList<FakeSpec>>();
+      qDBusRegisterMetaType<QList<FakeMonitorName>>();
       qDBusRegisterMetaType<QList<FakeMonitor>>();
       qDBusRegisterMetaType<QList<FakeLogicalMonitor>>();
       qDBusRegisterMetaType<QList<double>>();
@@ -261,9 +261,9 @@ const StartCase kStarts[] = {
      false},
     {"a recording refused", 4, Behaviour::RefusesRecording, true, MutterScreenCast::Outcome::Refused, "断りました",
      true, true},
-    {"no node announced in time", 4, Behaviour::NoAnnouncement, true, MutterScreenCast::Outcome::Refused, "数秒待っても",
+    {"no node announced in time", 4, Behaviour::NoAnnouncement, true, MutterScreenCast::Outcome::Silent, "数秒待っても",
      true, true},
-    {"Start never answered", 4, Behaviour::StartUnanswered, true, MutterScreenCast::Outcome::Refused, "数秒待っても",
+    {"Start never answered", 4, Behaviour::StartUnanswered, true, MutterScreenCast::Outcome::Silent, "数秒待っても",
      true, true},
 };
 
@@ -435,7 +435,7 @@ TEST(MutterScreen, WithoutPipeWireTheGrabFailsSaysWhyAndEndsTheSession) {
 }
 
 TEST(MutterScreen, WithoutMuttersScreenCastTheGrabSaysTheInterfaceIsMissing) {
-  // Missing is what lets another way (the portals) take over; a refusal is not.
+  // Missing and Refused let another way (the portals) take over; silence does not.
   struct Case {
     const char* name;
     bool mutter_on_bus;
@@ -446,7 +446,8 @@ TEST(MutterScreen, WithoutMuttersScreenCastTheGrabSaysTheInterfaceIsMissing) {
   const Case cases[] = {
       {"no mutter at all", false, 4, Behaviour::Works, MutterScreen::Outcome::Missing},
       {"a screen cast too old", true, 1, Behaviour::Works, MutterScreen::Outcome::Missing},
-      {"a screen cast that refuses", true, 4, Behaviour::RefusesSession, MutterScreen::Outcome::Failed},
+      {"a screen cast that refuses", true, 4, Behaviour::RefusesSession, MutterScreen::Outcome::Refused},
+      {"a screen cast that does not start in time", true, 4, Behaviour::NoAnnouncement, MutterScreen::Outcome::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

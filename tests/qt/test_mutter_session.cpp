@@ -3,12 +3,14 @@
 // velmorix_mutter_input puts the pointer at (300, 200) first): the grab shows a window of the
 // test's own where it is, with the pointer and the cursor's picture from the same frames; the
 // stream kept between captures tells the pointer and the colours; MutterSource answers the
-// grabbed frame's pointer to the tick of the capture, and where the pointer is now after it.
+// grabbed frame's pointer to the tick of the capture, and where the pointer is now after it
+// (seen at once where it moved over an X window).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -93,13 +95,47 @@ TEST_F(MutterSession, TheGrabShowsTheScreenWithThePointerAndTheCursorOfTheSameFr
   EXPECT_GT(opaque, 20);  // an arrow, not an empty square
 }
 
+// A small window that changes its colour every 300 ms, as the program's lamp does.
+class BlinkingLamp {
+ public:
+  BlinkingLamp() {
+    lamp_.setWindowTitle(QStringLiteral("velmorix mutter test lamp"));
+    lamp_.setAutoFillBackground(true);
+    lamp_.resize(40, 40);
+    lamp_.show();
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      lit_ = !lit_;
+      QPalette palette;
+      palette.setColor(QPalette::Window, lit_ ? Qt::yellow : Qt::darkYellow);
+      lamp_.setPalette(palette);
+      lamp_.update();
+    });
+    timer_.start(300);
+  }
+
+ private:
+  QWidget lamp_;
+  QTimer timer_;
+  bool lit_ = false;
+};
+
 TEST_F(MutterSession, TheStreamBetweenCapturesTellsThePointerAndTheColours) {
   RedWindow window;
+  BlinkingLamp lamp;
   MutterWatch watch;
   watch.want();
   ASSERT_TRUE(watch.running()) << watch.failure();
   ASSERT_TRUE(run_events_until([&] { return watch.frames() > 0 && watch.pointer(); }, 5000));
   EXPECT_EQ(*watch.pointer(), kPointer);
+  // Without asking, no more frames while the lamp blinks: both buffers are the program's, mutter
+  // fills none.
+  run_events_until([] { return false; }, 2500);
+  const long frames = watch.frames();
+  run_events_until([] { return false; }, 2500);
+  EXPECT_EQ(watch.frames(), frames);
+  // Asked (the pointer seen moving over an X window), a frame comes.
+  watch.want(true);
+  EXPECT_TRUE(run_events_until([&] { return watch.frames() > frames; }, 3000));
   EXPECT_EQ(watch.pixel(window.middle().x, window.middle().y), kWindowColour);
   EXPECT_EQ(watch.pixel(1280, 10), CLR_INVALID);
   EXPECT_EQ(watch.pixel(-1, 10), CLR_INVALID);
@@ -114,8 +150,13 @@ void move_pointer(TPoint to) {
             0);
 }
 
+// Runs the program's events for `milliseconds`, the stream between captures asking for frames
+// as a tick does, without counting as ticks of the capture.
+void watch_frames_for(MutterSource& source, int milliseconds);
+
 TEST_F(MutterSession, TheCapturesTickGetsTheGrabbedPointerTheNextOneWhereItIsNow) {
-  MutterSource source;
+  X11Display x11;
+  MutterSource source(x11);
   EXPECT_EQ(source.start_up_notice(), "");
   source.new_tick();  // the stream between captures starts
   ASSERT_TRUE(run_events_until([&] { return source.pointer() == kPointer; }, 5000));
@@ -125,16 +166,30 @@ TEST_F(MutterSession, TheCapturesTickGetsTheGrabbedPointerTheNextOneWhereItIsNow
   ASSERT_TRUE(source.cursor_picture());
   EXPECT_FALSE(source.cursor_picture()->Empty());
 
-  // The pointer moves on while the capture still works on the grabbed frame.
-  constexpr TPoint kElsewhere{700, 500};
-  move_pointer(kElsewhere);
-  run_events_until([] { return false; }, 1500);  // the stream has told the new place by now
+  // The pointer moves on, onto an X window, while the capture still works on the grabbed
+  // frame; XWayland sees it move there, and the stream between captures is asked at once (its
+  // frame comes at the screen's next change: the lamp's).
+  RedWindow window;
+  BlinkingLamp lamp;
+  const TPoint elsewhere = window.middle();
+  move_pointer(elsewhere);
+  watch_frames_for(source, 3000);
   EXPECT_EQ(source.pointer(), kPointer);
   source.new_tick();  // the tick inside the capture, after the grab
   EXPECT_EQ(source.pointer(), kPointer);
   source.new_tick();  // the next tick after the capture
-  EXPECT_EQ(source.pointer(), kElsewhere);
+  EXPECT_EQ(source.pointer(), elsewhere);
   move_pointer(kPointer);
+}
+
+void watch_frames_for(MutterSource& source, int milliseconds) {
+  // What new_tick() does for the stream, without the tick's count.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) {
+    source.ask_for_frames();
+    run_events_until([] { return false; }, 300);
+  }
 }
 
 }  // namespace

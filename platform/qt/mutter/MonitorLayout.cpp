@@ -73,7 +73,7 @@ struct Monitor {
   std::vector<Mode> modes;
 };
 
-void read_spec(const QDBusArgument& argument, QString& connector) {
+void read_monitor_name(const QDBusArgument& argument, QString& connector) {
   QString vendor, product, serial;
   argument.beginStructure();
   argument >> connector >> vendor >> product >> serial;
@@ -87,7 +87,7 @@ std::vector<Monitor> read_monitors(const QDBusArgument& argument) {
     Monitor monitor;
     argument.beginStructure();
     QString connector;
-    read_spec(argument, connector);
+    read_monitor_name(argument, connector);
     monitor.connector = connector.toStdString();
     argument.beginArray();
     while (!argument.atEnd()) {
@@ -143,7 +143,7 @@ std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_
     logical.beginArray();
     while (!logical.atEnd()) {
       QString connector;
-      read_spec(logical, connector);
+      read_monitor_name(logical, connector);
       LogicalMonitorFacts::Output output{connector.toStdString()};
       for (const Monitor& known : monitors)
         if (known.connector == output.connector)

@@ -29,6 +29,9 @@ MutterScreen::Outcome MutterScreen::grab(TBitmap& screen) {
       return Outcome::Missing;
     case MutterScreenCast::Outcome::Refused:
       failure_ = screen_cast_.failure();
+      return Outcome::Refused;
+    case MutterScreenCast::Outcome::Silent:
+      failure_ = screen_cast_.failure();
       return Outcome::Failed;
   }
 

@@ -22,6 +22,7 @@ class MutterScreen {
   enum class Outcome {
     Grabbed,
     Missing,  // mutter's interface is not there (or not one this program knows): another way may serve
+    Refused,  // mutter said no: another way may serve
     Failed,   // it is there but gave nothing this time
   };
 

@@ -20,6 +20,13 @@ const char* const kNoBus =
 // mutter's cursor mode that sends the cursor beside the frame.
 constexpr unsigned kCursorAsMetadata = 2;
 
+bool is_silence(const QString& name) {
+  return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+         name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+         name == QLatin1String("org.freedesktop.DBus.Error.TimedOut") ||
+         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+}
+
 bool is_missing(const QString& name) {
   return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
          name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
@@ -32,15 +39,10 @@ bool is_missing(const QString& name) {
 
 }  // namespace
 
-bool means_missing_interface(const QString& name) { return is_missing(name); }
-
 std::string screen_cast_failure_text(const QString& name) {
   if (is_missing(name)) return kNoInterface;
-  if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.TimedOut"))
-    return kNoAnswer;
   if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) return kNoBus;
+  if (is_silence(name)) return kNoAnswer;
   return std::string("mutter が画面の録画を断りました (") + name.toStdString() + ")。もう一度取り込んで下さい。";
 }
 
@@ -58,7 +60,8 @@ QDBusMessage MutterScreenCast::call(const QString& path, const QString& interfac
 MutterScreenCast::Outcome MutterScreenCast::fail_with(const QDBusMessage& reply) {
   if (reply.type() == QDBusMessage::ErrorMessage) {
     failure_ = screen_cast_failure_text(reply.errorName());
-    return means_missing_interface(reply.errorName()) ? Outcome::Missing : Outcome::Refused;
+    if (is_missing(reply.errorName())) return Outcome::Missing;
+    return is_silence(reply.errorName()) ? Outcome::Silent : Outcome::Refused;
   }
   failure_ = kNoInterface;  // a reply of another shape
   return Outcome::Missing;
@@ -92,10 +95,10 @@ MutterScreenCast::Outcome MutterScreenCast::start(const std::vector<std::string>
   nodes.clear();
   if (!bus_.isConnected()) {
     failure_ = kNoBus;
-    return Outcome::Refused;
+    return Outcome::Silent;
   }
   const std::optional<int> known = version();
-  if (!known) return failure_ == kNoAnswer || failure_ == kNoBus ? Outcome::Refused : Outcome::Missing;
+  if (!known) return failure_ == kNoAnswer || failure_ == kNoBus ? Outcome::Silent : Outcome::Missing;
   if (*known < kFirstVersionWithCursorModes || connectors.empty()) {
     failure_ = kNoInterface;
     return Outcome::Missing;
@@ -150,7 +153,7 @@ MutterScreenCast::Outcome MutterScreenCast::start(const std::vector<std::string>
   if (!started.isFinished() || !all_known()) {
     failure_ = kNoAnswer;
     stop();
-    return Outcome::Refused;
+    return Outcome::Silent;
   }
   for (const auto& node : stream_nodes_) nodes.push_back(*node);
   return Outcome::Started;

@@ -31,7 +31,8 @@ class MutterScreenCast : public QObject {
   enum class Outcome {
     Started,
     Missing,  // no such interface, or one too old or of another kind: another way may serve
-    Refused,  // mutter said no or stopped answering
+    Refused,  // mutter said no: another way may serve
+    Silent,   // mutter did not answer in time, or the bus is gone
   };
 
   // Starts a session that records each of `connectors` with the cursor as metadata; on Started,
@@ -70,6 +71,5 @@ class MutterScreenCast : public QObject {
 };
 
 // The Japanese text for the user for a D-Bus error that mutter answered with (or the bus gave
-// in its place), and whether it means that the interface is not there.
+// in its place).
 std::string screen_cast_failure_text(const QString& dbus_error_name);
-bool means_missing_interface(const QString& dbus_error_name);

@@ -7,18 +7,41 @@ namespace {
 // After a failed start the screen cast is not tried again before this many milliseconds: a
 // session without mutter's screen cast must not pay for a try at every tick.
 constexpr qint64 kRetryAfterMs = 5000;
+// A pointer that stopped moving for this long is at rest: the screen cast ends.
+constexpr qint64 kRestAfterMs = 2000;
 
 }  // namespace
 
-MutterWatch::MutterWatch(QDBusConnection bus, int frames_per_second, int timeout_ms)
-    : bus_(bus), frames_per_second_(frames_per_second), timeout_ms_(timeout_ms), screen_cast_(bus, timeout_ms) {}
+MutterWatch::MutterWatch(QDBusConnection bus, int sample_at_rest_every_ms, int frames_per_second, int timeout_ms)
+    : bus_(bus),
+      sample_at_rest_every_ms_(sample_at_rest_every_ms),
+      frames_per_second_(frames_per_second),
+      timeout_ms_(timeout_ms),
+      screen_cast_(bus, timeout_ms) {}
 
 MutterWatch::~MutterWatch() { stop(); }
 
 bool MutterWatch::running() const { return streams_ && streams_->running(); }
 
-void MutterWatch::want() {
-  if (running()) return;
+void MutterWatch::want(bool moved) {
+  if (moved || pointer_moved_) {
+    moving_ = true;
+    since_motion_.start();
+  }
+  if (running()) {
+    // At rest once the first frame came (or for a while since): the session ends, mutter draws
+    // no more for it.
+    if (frames_ > frames_at_start_ && (!moving_ || since_motion_.elapsed() >= kRestAfterMs)) {
+      moving_ = false;
+      stop();
+      return;
+    }
+    if (moved || pointer_moved_) {
+      streams_->give_back_one();
+      pointer_moved_ = false;
+    }
+    return;
+  }
   if (streams_) {  // stopped on its own (mutter or PipeWire went away)
     failure_ = streams_->failure();
     stop();
@@ -26,7 +49,17 @@ void MutterWatch::want() {
     since_failure_->start();
   }
   if (since_failure_ && since_failure_->elapsed() < kRetryAfterMs) return;
-  start();
+  const bool sample_due = sample_at_rest_every_ms_ > 0 && since_sample_.elapsed() >= sample_at_rest_every_ms_;
+  if (moved || !since_sample_.isValid() || sample_due) start();
+}
+
+void MutterWatch::note_grab(const TBitmap& screen, const std::vector<PlacedMonitor>& monitors,
+                            std::optional<TPoint> pointer) {
+  if (running()) return;  // its own frames are as new
+  monitors_ = monitors;
+  screen_ = screen;  // the storage of the same size is reused
+  has_frame_.assign(monitors_.size(), true);
+  if (pointer) pointer_ = pointer;
 }
 
 void MutterWatch::start() {
@@ -50,8 +83,11 @@ void MutterWatch::start() {
 
   screen_.SetSize(size.x, size.y);
   has_frame_.assign(monitors_.size(), false);
-  streams_ = std::make_unique<PipeWireStreams>(PipeWireConnection{}, nodes, frames_per_second_,
-                                               [this](std::size_t index, const StreamFrame& given) { take(index, given); });
+  streams_ = std::make_unique<PipeWireStreams>(
+      PipeWireConnection{}, nodes, frames_per_second_,
+      [this](std::size_t index, const StreamFrame& given) { take(index, given); }, true);
+  since_sample_.start();
+  frames_at_start_ = frames_;
   if (!streams_->running()) return failed(streams_->failure());
   notifier_ = std::make_unique<QSocketNotifier>(streams_->fd(), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { dispatch(); });
@@ -66,9 +102,11 @@ void MutterWatch::dispatch() {
 void MutterWatch::take(std::size_t index, const StreamFrame& given) {
   ++buffers_;
   const PlacedMonitor& monitor = monitors_[index];
-  if (given.cursor)
-    pointer_ = desktop_point(monitor, given.cursor->position);
-  else if (pointer_ && monitor.logical.Left <= pointer_->x && pointer_->x < monitor.logical.Right &&
+  if (given.cursor) {
+    const TPoint now = desktop_point(monitor, given.cursor->position);
+    pointer_moved_ = pointer_moved_ || (pointer_ && *pointer_ != now);
+    pointer_ = now;
+  } else if (pointer_ && monitor.logical.Left <= pointer_->x && pointer_->x < monitor.logical.Right &&
            monitor.logical.Top <= pointer_->y && pointer_->y < monitor.logical.Bottom)
     pointer_.reset();  // it left this monitor or hid; another monitor's buffer tells where it went
   if (given.frame && copy_frame(*given.frame, screen_, monitor.physical.Left, monitor.physical.Top)) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ struct PipeWireStreams::State {
     spa_video_info_raw format{};
     bool has_format = false;
     std::optional<TIcon> last_picture;  // from the last buffer that carried one
+    std::deque<pw_buffer*> held;         // taken and not given back yet, oldest first
   };
 
   std::shared_ptr<Link> link;
@@ -108,6 +110,7 @@ struct PipeWireStreams::State {
   bool listening = false;
   std::vector<std::unique_ptr<Stream>> streams;
   int max_frames_per_second = 0;
+  bool hold = false;
   Take take;
   std::string failure;
 
@@ -222,7 +225,10 @@ void on_process(void* data) {
   }
   given.frame = frame_of(*stream, spa);
   stream->owner->take(stream->index, given);
-  pw_stream_queue_buffer(stream->stream, buffer);
+  if (stream->owner->hold)
+    stream->held.push_back(buffer);
+  else
+    pw_stream_queue_buffer(stream->stream, buffer);
 }
 
 void on_core_error(void* data, uint32_t id, int, int, const char*) {
@@ -250,10 +256,11 @@ const pw_core_events kCoreEvents = [] {
 }  // namespace
 
 PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes,
-                                 int max_frames_per_second, Take take)
+                                 int max_frames_per_second, Take take, bool hold_buffers)
     : state_(std::make_unique<State>()) {
   State& state = *state_;
   state.take = std::move(take);
+  state.hold = hold_buffers;
   state.max_frames_per_second = max_frames_per_second;
   state.link = link_for(connection);
   if (state.link->broken) {
@@ -293,6 +300,14 @@ PipeWireStreams::~PipeWireStreams() = default;
 
 bool PipeWireStreams::running() const { return state_->failure.empty(); }
 const std::string& PipeWireStreams::failure() const { return state_->failure; }
+void PipeWireStreams::give_back_one() {
+  for (auto& stream : state_->streams)
+    if (!stream->held.empty()) {
+      pw_stream_queue_buffer(stream->stream, stream->held.front());
+      stream->held.pop_front();
+    }
+}
+
 int PipeWireStreams::fd() const { return state_->link->loop ? pw_loop_get_fd(state_->link->loop) : -1; }
 
 void PipeWireStreams::dispatch(int timeout_ms) {

@@ -38,8 +38,11 @@ class PipeWireStreams {
  public:
   using Take = std::function<void(std::size_t index, const StreamFrame&)>;
   // `max_frames_per_second`: asked of the producer (0: as fast as it makes them).
+  // `hold_buffers`: each buffer is kept after `take` until give_back_one(); while this side holds
+  // every buffer the producer can fill none, and a producer such as mutter then makes no frame at
+  // all (drawing a frame is what costs it).
   PipeWireStreams(PipeWireConnection connection, const std::vector<std::uint32_t>& nodes, int max_frames_per_second,
-                  Take take);
+                  Take take, bool hold_buffers = false);
   ~PipeWireStreams();
   PipeWireStreams(const PipeWireStreams&) = delete;
   PipeWireStreams& operator=(const PipeWireStreams&) = delete;
@@ -51,6 +54,9 @@ class PipeWireStreams {
   int fd() const;
   // Handles what came, waiting at most `timeout_ms` for something.
   void dispatch(int timeout_ms);
+  // Gives the oldest held buffer of each stream back to the producer, to be filled with the
+  // next frame.
+  void give_back_one();
 
   struct State;
 

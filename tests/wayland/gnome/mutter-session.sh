@@ -18,7 +18,8 @@
 # the caller's environment plus: WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland), DBUS_SESSION_BUS_ADDRESS
 # (the session's own bus), XDG_RUNTIME_DIR, XDG_SESSION_TYPE=wayland,
 # XDG_CURRENT_DESKTOP=GNOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, XDG_CACHE_HOME, HOME and
-# MUTTER_SESSION_DIR (a folder the command may write to; removed at the end).
+# MUTTER_SESSION_DIR (a folder the command may write to; removed at the end) and MUTTER_PID
+# (this session's mutter: other sessions of the same user may run beside it).
 #
 # GSettings are real: the dconf backend, its service started by the session's bus, its
 # database in $XDG_CONFIG_HOME/dconf/user; `gsettings get|set` in the command change what
@@ -110,7 +111,7 @@ display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/mutter.
 waitfor "XWayland's authority file" compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*"
 xauthority=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
 waitfor "window manager on XWayland" env DISPLAY="$display" XAUTHORITY="$xauthority" xprop -root -notype _NET_SUPPORTING_WM_CHECK
-WAYLAND_DISPLAY=wayland-mutter DISPLAY=$display XAUTHORITY=$xauthority env -0 >"$dir/work/.session.env.tmp"
+WAYLAND_DISPLAY=wayland-mutter DISPLAY=$display XAUTHORITY=$xauthority MUTTER_PID=$mutter env -0 >"$dir/work/.session.env.tmp"
 mv "$dir/work/.session.env.tmp" "$dir/work/.session.env"
 exec 3<>"$dir/stop.fifo"
 read -r _ <&3

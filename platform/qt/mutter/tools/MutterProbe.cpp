@@ -2,7 +2,8 @@
 // cursor's picture as PNG files, and tells the pointer, the hotspot and how long it took.
 //
 // usage: velmorix_mutter_probe [SCREEN.png [CURSOR.png]] [--repeat N]
-//        velmorix_mutter_probe --watch SECONDS   the stream kept between captures, every 5 s told
+//        velmorix_mutter_probe --watch SECONDS [--every MS]   the stream between captures (a frame
+//        every MS at rest), every 5 s told
 // (with more than 5 rounds, every 20th and the last are told, with the resident memory)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,10 +51,12 @@ int main(int argc, char** argv) {
   const char* screen_file = nullptr;
   const char* cursor_file = nullptr;
   int repeat = 1;
-  int watch_seconds = 0;
+  int watch_seconds = 0, sample_every_ms = 0;
   for (int index = 1; index < argc; ++index) {
     if (!std::strcmp(argv[index], "--watch") && index + 1 < argc)
       watch_seconds = std::atoi(argv[++index]);
+    else if (!std::strcmp(argv[index], "--every") && index + 1 < argc)
+      sample_every_ms = std::atoi(argv[++index]);
     else if (!std::strcmp(argv[index], "--repeat") && index + 1 < argc)
       repeat = std::atoi(argv[++index]);
     else if (!screen_file)
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   if (watch_seconds > 0) {
     // The stream kept between captures, asked at every tick as the program asks it.
-    MutterWatch watch;
+    MutterWatch watch(QDBusConnection::sessionBus(), sample_every_ms);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { watch.want(); });
     tick.start(300);
@@ -90,7 +93,10 @@ int main(int argc, char** argv) {
     const MutterScreen::Outcome outcome = mutter.grab(screen);
     const double milliseconds = clock.nsecsElapsed() / 1e6;
     if (outcome != MutterScreen::Outcome::Grabbed) {
-      std::printf("no grab (%s): %s\n", outcome == MutterScreen::Outcome::Missing ? "missing" : "failed",
+      std::printf("no grab (%s): %s\n",
+                  outcome == MutterScreen::Outcome::Missing   ? "missing"
+                  : outcome == MutterScreen::Outcome::Refused ? "refused"
+                                                              : "failed",
                   mutter.failure().c_str());
       return 1;
     }
