@@ -10,11 +10,15 @@ namespace {
 // capture, after the grab, must draw the arrow where the grabbed frame shows the pointer.
 constexpr int kTicksHoldingGrabbedPointer = 1;
 
+const char* const kUsingPortalsMessage =
+    "mutter の画面取り込み (org.gnome.Mutter.ScreenCast) が使えないため、デスクトップのポータルで画面を受け取ります。"
+    "初めての撮影のとき、GNOME が画面の共有かスクリーンショットの許可を一度だけ尋ねます。";
+
 }  // namespace
 
 MutterSource::MutterSource(X11Display& x11, QDBusConnection bus) : x11_(x11), screen_(bus), watch_(bus) {
-  // Said once at the start: without mutter's screen cast, no capture can work until the user
-  // changes something (another desktop session, or the portals wired in).
+  // Said once at the start: without mutter's screen cast, the captures go through the portals
+  // where they are wired in, and cannot work otherwise.
   MutterScreenCast probe(bus);
   const std::optional<int> version = probe.version();
   if (!version)
@@ -22,6 +26,11 @@ MutterSource::MutterSource(X11Display& x11, QDBusConnection bus) : x11_(x11), sc
   else if (*version < MutterScreenCast::kFirstVersionWithCursorModes)
     notice_ = "この mutter の画面取り込みインターフェースは古すぎます（バージョン " + std::to_string(*version) +
               "）。GNOME 43 以降で使って下さい。";
+}
+
+std::string MutterSource::start_up_notice() const {
+  if (notice_.empty() || !fallback_) return notice_;
+  return kUsingPortalsMessage;
 }
 
 void MutterSource::new_tick() {

@@ -62,7 +62,7 @@ class MutterSource : public SessionSource {
   bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
 
   bool window_stays_mapped() const override { return true; }
-  std::string start_up_notice() const override { return notice_; }
+  std::string start_up_notice() const override;
 
   // The stream between captures: started when it is not running, a frame pulled when one is due
   // (each tick does this).
@@ -80,5 +80,5 @@ class MutterSource : public SessionSource {
   int ticks_since_grab_ = 0;
   std::optional<TIcon> grabbed_cursor_;
   TPoint last_pointer_;
-  std::string notice_;
+  std::string notice_;  // why mutter's screen cast cannot serve; empty when it can
 };

@@ -384,9 +384,9 @@ TEST(PipeWireFrames, NoFrameFromConnectionsThatGiveNothing) {
     const char* failure;
   };
   const Case cases[] = {
-      {"no daemon", Case::NoDaemon, kPipeWireMissing},
-      {"a handed-over connection that never answers", Case::SilentPeer, kPipeWireNoFrame},
-      {"a handed-over connection closed at the other end", Case::ClosedPeer, kPipeWireMissing},
+      {"no daemon", Case::NoDaemon, kPipeWireMissingMessage},
+      {"a handed-over connection that never answers", Case::SilentPeer, kPipeWireNoFrameMessage},
+      {"a handed-over connection closed at the other end", Case::ClosedPeer, kPipeWireMissingMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,7 +427,7 @@ TEST(MutterScreen, WithoutPipeWireTheGrabFailsSaysWhyAndEndsTheSession) {
 
   EXPECT_EQ(screen.grab(picture), MutterScreen::Outcome::Failed);
 
-  EXPECT_EQ(screen.failure(), kPipeWireMissing);
+  EXPECT_EQ(screen.failure(), kPipeWireMissingMessage);
   EXPECT_FALSE(screen.pointer());
   QThread::msleep(100);
   EXPECT_TRUE(mutter->members().contains(QStringLiteral("Stop")));

@@ -57,7 +57,7 @@ TPoint desktop_point(const PlacedMonitor& monitor, TPoint in_stream) {
 
 namespace {
 
-const char* const kNoDisplayConfig =
+const char* const kNoDisplayConfigMessage =
     "mutter からモニターの配置 (org.gnome.Mutter.DisplayConfig) を受け取れませんでした。"
     "GNOME のセッションの中から起動して下さい。";
 
@@ -123,7 +123,7 @@ std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_
           "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}")) {
     // The error's name (or the reply's shape) tells a bug report what went wrong.
     const QString detail = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : reply.signature();
-    failure = std::string(kNoDisplayConfig) + " (" + detail.toStdString() + ")";
+    failure = std::string(kNoDisplayConfigMessage) + " (" + detail.toStdString() + ")";
     return std::nullopt;
   }
   const QList<QVariant> arguments = reply.arguments();

@@ -9,12 +9,12 @@
 
 namespace {
 
-const char* const kNoInterface =
+const char* const kNoScreenCastMessage =
     "この GNOME には画面を取り込むためのインターフェース (org.gnome.Mutter.ScreenCast) が"
     "ないか、このプログラムの知らない形をしています。GNOME 43 以降の GNOME Wayland セッションで使って下さい。";
-const char* const kNoAnswer =
+const char* const kMutterNoAnswerMessage =
     "mutter が数秒待っても画面の録画を始めませんでした。しばらくしてからもう一度取り込んで下さい。";
-const char* const kNoBus =
+const char* const kNoSessionBusMessage =
     "セッションの D-Bus に接続できないため、mutter に画面を頼めません。デスクトップのセッションの中から起動して下さい。";
 
 // mutter's cursor mode that sends the cursor beside the frame.
@@ -40,9 +40,9 @@ bool is_missing(const QString& name) {
 }  // namespace
 
 std::string screen_cast_failure_text(const QString& name) {
-  if (is_missing(name)) return kNoInterface;
-  if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) return kNoBus;
-  if (is_silence(name)) return kNoAnswer;
+  if (is_missing(name)) return kNoScreenCastMessage;
+  if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) return kNoSessionBusMessage;
+  if (is_silence(name)) return kMutterNoAnswerMessage;
   return std::string("mutter が画面の録画を断りました (") + name.toStdString() + ")。もう一度取り込んで下さい。";
 }
 
@@ -63,25 +63,25 @@ MutterScreenCast::Outcome MutterScreenCast::fail_with(const QDBusMessage& reply)
     if (is_missing(reply.errorName())) return Outcome::Missing;
     return is_silence(reply.errorName()) ? Outcome::Silent : Outcome::Refused;
   }
-  failure_ = kNoInterface;  // a reply of another shape
+  failure_ = kNoScreenCastMessage;  // a reply of another shape
   return Outcome::Missing;
 }
 
 std::optional<int> MutterScreenCast::version() {
   if (version_) return version_;
   if (!bus_.isConnected()) {
-    failure_ = kNoBus;
+    failure_ = kNoSessionBusMessage;
     return std::nullopt;
   }
   const QDBusMessage reply = call(QLatin1String(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
                                   QStringLiteral("Get"), {QLatin1String(kInterface), QStringLiteral("Version")});
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    failure_ = reply.type() == QDBusMessage::ErrorMessage ? screen_cast_failure_text(reply.errorName()) : kNoAnswer;
+    failure_ = reply.type() == QDBusMessage::ErrorMessage ? screen_cast_failure_text(reply.errorName()) : kMutterNoAnswerMessage;
     return std::nullopt;
   }
   const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
   if (value.metaType().id() != QMetaType::Int) {
-    failure_ = kNoInterface;
+    failure_ = kNoScreenCastMessage;
     return std::nullopt;
   }
   version_ = value.toInt();
@@ -94,13 +94,13 @@ MutterScreenCast::Outcome MutterScreenCast::start(const std::vector<std::string>
   failure_.clear();
   nodes.clear();
   if (!bus_.isConnected()) {
-    failure_ = kNoBus;
+    failure_ = kNoSessionBusMessage;
     return Outcome::Silent;
   }
   const std::optional<int> known = version();
-  if (!known) return failure_ == kNoAnswer || failure_ == kNoBus ? Outcome::Silent : Outcome::Missing;
+  if (!known) return failure_ == kMutterNoAnswerMessage || failure_ == kNoSessionBusMessage ? Outcome::Silent : Outcome::Missing;
   if (*known < kFirstVersionWithCursorModes || connectors.empty()) {
-    failure_ = kNoInterface;
+    failure_ = kNoScreenCastMessage;
     return Outcome::Missing;
   }
 
@@ -151,7 +151,7 @@ MutterScreenCast::Outcome MutterScreenCast::start(const std::vector<std::string>
     return outcome;
   }
   if (!started.isFinished() || !all_known()) {
-    failure_ = kNoAnswer;
+    failure_ = kMutterNoAnswerMessage;
     stop();
     return Outcome::Silent;
   }

@@ -11,12 +11,12 @@
 
 #include <unistd.h>
 
-const char* const kPipeWireMissing =
+const char* const kPipeWireMissingMessage =
     "PipeWire に接続できないため、画面の画像を受け取れません。"
     "PipeWire (pipewire と wireplumber) がこのセッションで動いているか確かめて下さい。";
-const char* const kPipeWireNoFrame =
+const char* const kPipeWireNoFrameMessage =
     "PipeWire から数秒待っても画面の画像が届きませんでした。しばらくしてからもう一度取り込んで下さい。";
-const char* const kPipeWireBadFrame =
+const char* const kPipeWireBadFrameMessage =
     "PipeWire から受け取った画面の画像を読めませんでした（対応していない形式か、不完全な画像です）。"
     "もう一度取り込んで下さい。";
 
@@ -161,7 +161,7 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
   if (id != SPA_PARAM_Format || !param) return;
   spa_video_info_raw format{};
   if (spa_format_video_raw_parse(param, &format) < 0 || !pixel_layout_of(format.format)) {
-    stream->owner->fail(kPipeWireBadFrame);
+    stream->owner->fail(kPipeWireBadFrameMessage);
     return;
   }
   stream->format = format;
@@ -189,7 +189,7 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
 void on_state_changed(void* data, pw_stream_state, pw_stream_state state, const char*) {
   // A stream whose node went away or refused gives no frames any more.
   if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
-    static_cast<State::Stream*>(data)->owner->fail(kPipeWireNoFrame);
+    static_cast<State::Stream*>(data)->owner->fail(kPipeWireNoFrameMessage);
 }
 
 // The frame of a buffer; none when the buffer carries only the cursor or a damaged frame.
@@ -234,7 +234,7 @@ void on_process(void* data) {
 void on_core_error(void* data, uint32_t id, int, int, const char*) {
   // An error of the connection itself (the daemon went away); errors of single objects reach
   // their stream's state.
-  if (id == PW_ID_CORE) static_cast<State*>(data)->fail(kPipeWireMissing);
+  if (id == PW_ID_CORE) static_cast<State*>(data)->fail(kPipeWireMissingMessage);
 }
 
 const pw_stream_events kStreamEvents = [] {
@@ -264,7 +264,7 @@ PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vecto
   state.max_frames_per_second = max_frames_per_second;
   state.link = link_for(connection);
   if (state.link->broken) {
-    state.fail(kPipeWireMissing);
+    state.fail(kPipeWireMissingMessage);
     return;
   }
   pw_core_add_listener(state.link->core, &state.core_listener, &kCoreEvents, &state);
@@ -278,7 +278,7 @@ PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vecto
                                    pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                      PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream->stream) {
-      state.fail(kPipeWireMissing);
+      state.fail(kPipeWireMissingMessage);
       return;
     }
     pw_stream_add_listener(stream->stream, &stream->listener, &kStreamEvents, stream.get());
@@ -290,7 +290,7 @@ PipeWireStreams::PipeWireStreams(PipeWireConnection connection, const std::vecto
                                             &offer, 1);
     state.streams.push_back(std::move(stream));
     if (connected < 0) {
-      state.fail(kPipeWireMissing);
+      state.fail(kPipeWireMissingMessage);
       return;
     }
   }
@@ -314,7 +314,7 @@ void PipeWireStreams::dispatch(int timeout_ms) {
   pw_loop* loop = state_->link->loop;
   if (!loop) return;
   pw_loop_enter(loop);
-  if (pw_loop_iterate(loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissing);
+  if (pw_loop_iterate(loop, timeout_ms) < 0 && errno != EINTR) state_->fail(kPipeWireMissingMessage);
   pw_loop_leave(loop);
 }
 
@@ -341,11 +341,11 @@ bool read_stream_frames(PipeWireConnection connection, const std::vector<std::ui
     return false;
   }
   if (unusable) {
-    failure = kPipeWireBadFrame;
+    failure = kPipeWireBadFrameMessage;
     return false;
   }
   if (!all_done()) {
-    failure = kPipeWireNoFrame;
+    failure = kPipeWireNoFrameMessage;
     return false;
   }
   return true;

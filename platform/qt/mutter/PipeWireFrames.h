@@ -74,6 +74,6 @@ bool read_stream_frames(PipeWireConnection connection, const std::vector<std::ui
                         std::string& failure);
 
 // The failure texts, for the callers that tell them apart.
-extern const char* const kPipeWireMissing;
-extern const char* const kPipeWireNoFrame;
-extern const char* const kPipeWireBadFrame;
+extern const char* const kPipeWireMissingMessage;
+extern const char* const kPipeWireNoFrameMessage;
+extern const char* const kPipeWireBadFrameMessage;
