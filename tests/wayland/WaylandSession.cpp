@@ -188,15 +188,21 @@ int run_in_session(const std::vector<std::string>& argv, std::string* output, st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TestWindow::TestWindow(const std::string& executable, unsigned rgb, const fs::path& folder)
+TestWindow::TestWindow(const std::string& executable, unsigned rgb, const fs::path& folder,
+                       std::optional<unsigned> cursor_rgb)
     : rgb_(rgb),
       folder_(folder),
       log_(folder / "test-window.out"),
       process_(
           [&] {
-            char colour[8];
-            std::snprintf(colour, sizeof colour, "%06x", rgb & 0xFFFFFFu);
-            return std::vector<std::string>{executable, "--maximized", "--color", colour};
+            const auto hex = [](unsigned value) {
+              char text[8];
+              std::snprintf(text, sizeof text, "%06x", value & 0xFFFFFFu);
+              return std::string(text);
+            };
+            std::vector<std::string> argv{executable, "--maximized", "--color", hex(rgb)};
+            if (cursor_rgb) argv.insert(argv.end(), {"--cursor", hex(*cursor_rgb)});
+            return argv;
           }(),
           folder, folder / "test-window.out", SessionProcess::Input::Pipe) {}
 

@@ -58,10 +58,13 @@ int run_in_session(const std::vector<std::string>& argv, std::string* output = n
                    std::string* errors = nullptr);
 
 // velmorix-test-window: a native Wayland window of one colour, maximised (the whole screen: the
-// session has no panel and no window frames). Its report lines (focus, keys, pointer, pastes).
+// session has no panel and no window frames), with a square cursor of `cursor_rgb` (its hotspot
+// at its top-left corner) where one is given. Its report lines (focus, keys, pointer, pastes).
 class TestWindow {
  public:
-  TestWindow(const std::string& executable, unsigned rgb, const std::filesystem::path& folder);
+  static constexpr int kCursorSize = 16;
+  TestWindow(const std::string& executable, unsigned rgb, const std::filesystem::path& folder,
+             std::optional<unsigned> cursor_rgb = std::nullopt);
   unsigned colour() const { return rgb_; }
   bool wait_until_shown();
   std::vector<std::string> lines() const;

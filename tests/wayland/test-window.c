@@ -64,6 +64,12 @@ static int buffer_width, buffer_height;
 static int pending_width, pending_height;
 static int asked_width = 800, asked_height = 600;
 static uint32_t colour = 0xff2a7fff;
+/* The pointer's picture over the window: a square of one colour, its hotspot at its top-left
+   corner (--cursor); none asked: the compositor's choice. */
+enum { CURSOR_SIZE = 16 };
+static uint32_t cursor_colour;
+static bool cursor_asked;
+static struct wl_surface *cursor_surface;
 static bool running = true;
 static bool ready_reported;
 static struct offer *current_selection;
@@ -116,7 +122,7 @@ static void buffer_release(void *data, struct wl_buffer *released)
 }
 static const struct wl_buffer_listener buffer_listener = {buffer_release};
 
-static struct wl_buffer *make_buffer(int width, int height)
+static struct wl_buffer *make_buffer(int width, int height, uint32_t fill)
 {
     const int stride = width * 4;
     const size_t size = (size_t)stride * (size_t)height;
@@ -131,7 +137,7 @@ static struct wl_buffer *make_buffer(int width, int height)
         exit(1);
     }
     for (size_t i = 0; i < size / 4; ++i)
-        pixels[i] = colour;
+        pixels[i] = fill;
     munmap(pixels, size);
     struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, (int32_t)size);
     struct wl_buffer *made = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -171,7 +177,7 @@ static void xdg_surface_configure(void *data, struct xdg_surface *surf, uint32_t
     if (!buffer || width != buffer_width || height != buffer_height) {
         if (buffer)
             wl_buffer_destroy(buffer);
-        buffer = make_buffer(width, height);
+        buffer = make_buffer(width, height, colour);
         buffer_width = width;
         buffer_height = height;
         wl_surface_attach(surface, buffer, 0, 0);
@@ -290,9 +296,16 @@ static void pointer_enter(void *data, struct wl_pointer *p, uint32_t serial, str
                           wl_fixed_t x, wl_fixed_t y)
 {
     (void)data;
-    (void)p;
-    (void)serial;
     (void)surf;
+    if (cursor_asked) {
+        if (!cursor_surface) {
+            cursor_surface = wl_compositor_create_surface(compositor);
+            wl_surface_attach(cursor_surface, make_buffer(CURSOR_SIZE, CURSOR_SIZE, cursor_colour), 0, 0);
+            wl_surface_damage(cursor_surface, 0, 0, CURSOR_SIZE, CURSOR_SIZE);
+            wl_surface_commit(cursor_surface);
+        }
+        wl_pointer_set_cursor(p, serial, cursor_surface, 0, 0);
+    }
     report("pointer enter %d %d", wl_fixed_to_int(x), wl_fixed_to_int(y));
 }
 
@@ -612,6 +625,9 @@ int main(int argc, char **argv)
                 fprintf(stderr, "test-window: bad size %s\n", argv[i]);
                 return 1;
             }
+        } else if (strcmp(argv[i], "--cursor") == 0 && i + 1 < argc) {
+            cursor_colour = parse_colour(argv[++i]);
+            cursor_asked = true;
         } else if (strcmp(argv[i], "--fullscreen") == 0)
             fullscreen = true;
         else if (strcmp(argv[i], "--maximized") == 0)
@@ -621,7 +637,7 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--app-id") == 0 && i + 1 < argc)
             app_id = argv[++i];
         else {
-            fprintf(stderr, "usage: %s [--color RRGGBB] [--size WxH] [--fullscreen] [--maximized] "
+            fprintf(stderr, "usage: %s [--color RRGGBB] [--cursor RRGGBB] [--size WxH] [--fullscreen] [--maximized] "
                             "[--title TEXT] [--app-id ID]\n", argv[0]);
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "platform/qt/mutter/PipeWireFrames.h"
 
+#include <QElapsedTimer>
+
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
@@ -29,6 +31,8 @@ constexpr std::size_t kCursorMetaSize =
 
 // Buffers per stream: one being filled by mutter while the program reads the other.
 constexpr int kBuffers = 2;
+// The longest wait for the daemon to confirm the end of the streams.
+constexpr int kRoundTripMs = 500;
 
 void init_pipewire_once() {
   static const bool done = [] {
@@ -39,11 +43,13 @@ void init_pipewire_once() {
 }
 
 void on_link_error(void* data, uint32_t id, int, int, const char*);
+void on_link_done(void* data, uint32_t id, int seq);
 
 const pw_core_events kLinkEvents = [] {
   pw_core_events events{};
   events.version = PW_VERSION_CORE_EVENTS;
   events.error = on_link_error;
+  events.done = on_link_done;
   return events;
 }();
 
@@ -56,6 +62,7 @@ struct Link {
   pw_core* core = nullptr;
   spa_hook listener{};
   bool broken = false;
+  int done_seq = -1;
 
   explicit Link(int fd) {
     loop = pw_loop_new(nullptr);
@@ -77,10 +84,26 @@ struct Link {
   }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
+
+  // Waits until the daemon has handled every request sent so far. A connection kept between
+  // grabs must not leave the end of a stream unsent: the daemon would keep the stream's node,
+  // and a node that never answers holds up every other screen cast scheduled with it.
+  void round_trip(int timeout_ms) {
+    if (!core || broken) return;
+    const int seq = pw_core_sync(core, PW_ID_CORE, 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!broken && done_seq < seq && waited.elapsed() < timeout_ms)
+      if (pw_loop_iterate(loop, int(timeout_ms - waited.elapsed())) < 0 && errno != EINTR) break;
+  }
 };
 
 void on_link_error(void* data, uint32_t id, int, int, const char*) {
   if (id == PW_ID_CORE) static_cast<Link*>(data)->broken = true;
+}
+
+void on_link_done(void* data, uint32_t id, int seq) {
+  if (id == PW_ID_CORE) static_cast<Link*>(data)->done_seq = seq;
 }
 
 std::shared_ptr<Link> link_for(PipeWireConnection connection) {
@@ -125,6 +148,7 @@ struct PipeWireStreams::State {
         pw_stream_destroy(stream->stream);
       }
     if (listening) spa_hook_remove(&core_listener);
+    if (link) link->round_trip(kRoundTripMs);
   }
 };
 

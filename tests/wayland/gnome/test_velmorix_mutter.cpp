@@ -31,8 +31,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kNativeColour = 0x20C040;  // the native window's colour
+constexpr unsigned kCursorColour = 0xE01890;  // the cursor the native window sets
 const char* const kRaw = "captured_screen.bmp";
 const char* const kAlternateComposite = "captured_screen_with_alternate_cursor.bmp";
+const char* const kOriginalComposite = "captured_screen_with_original_cursor.bmp";
 
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -96,7 +98,7 @@ class VelmorixOnMutter : public ::testing::Test {
   static void SetUpTestSuite() {
     session_folder_ = environment("MUTTER_SESSION_DIR");
     if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty()) return;
-    native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_);
+    native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_, kCursorColour);
     x11_ = std::make_unique<X11Windows>();
     native_shown_ = native_->wait_until_shown();
     input_ = std::make_unique<FakeInput>(VELMORIX_REMOTE_INPUT, session_folder_);
@@ -232,6 +234,37 @@ TEST_F(VelmorixOnMutter, CaptureCommandWhileANativeWindowHasTheFocusCapturesTheW
   sleep_for(1s);  // mutter marks a window when it maps it
   EXPECT_FALSE(demands_attention()) << "after a capture the window is marked as demanding attention";
   EXPECT_EQ(media_keys_settings(), shortcuts_before) << "the user's shortcuts were changed";
+}
+
+// In Original Curor mode (the mode of a first start) the real cursor is drawn: the picture and
+// the place mutter's frame gave with the screen, the picture's top-left corner at the pointer.
+// The native window's cursor is a square of its own colour, so that it is told apart from
+// anything else on the screen.
+TEST_F(VelmorixOnMutter, CaptureCommandInOriginalModeDrawsTheRealCursorAtThePointer) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  constexpr int kX = 400, kY = 650;  // on the native window, below the program's
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(kX, kY));
+  std::string output, errors;
+  EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
+  ASSERT_TRUE(wait_until([&] { return fs::exists(work_ / kOriginalComposite) && window_shown(); }, 30s))
+      << kOriginalComposite << " did not appear; the program said:\n" << program_->log();
+
+  const QImage raw = load(kRaw), composite = load(kOriginalComposite);
+  EXPECT_EQ(picture_difference(raw, native_screen()), "") << "the screenshot holds more than the native window";
+  ASSERT_EQ(composite.size(), raw.size());
+  QRect drawn;
+  bool only_the_cursor_colour = true;
+  for (int y = 0; y < composite.height(); ++y)
+    for (int x = 0; x < composite.width(); ++x)
+      if (composite.pixel(x, y) != raw.pixel(x, y)) {
+        drawn |= QRect(x, y, 1, 1);
+        only_the_cursor_colour &= (composite.pixel(x, y) & 0xFFFFFFu) == kCursorColour;
+      }
+  const QRect expected(kX, kY, TestWindow::kCursorSize, TestWindow::kCursorSize);
+  EXPECT_EQ(drawn, expected) << "the cursor is drawn at " << drawn.x() << ", " << drawn.y() << " ("
+                             << drawn.width() << " x " << drawn.height() << "), not as a "
+                             << TestWindow::kCursorSize << " px square at the pointer " << kX << ", " << kY;
+  EXPECT_TRUE(only_the_cursor_colour) << "what is drawn is not the native window's cursor";
 }
 
 }  // namespace
