@@ -55,38 +55,9 @@ set -uo pipefail
 tools=$1
 scratch=$2
 work=$KWIN_SESSION_DIR
-passed=0
-failed=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-# Waits (at most 20 s, so that a hang ends) until file $1 has a line matching $2.
-saw() {
-  local i
-  for i in $(seq 1 200); do
-    grep -Eq -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/check-helpers.sh"
+saw() { saw_in "$@"; }
 count() { grep -Ec -- "$2" "$1" 2>/dev/null || true; }
-# Retries a command (at most 20 s, so that a hang ends) until it succeeds.
-eventually() {
-  local i
-  for i in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 # The four bytes (hex, in memory order) of pixel x, y in a raw capture with the given stride.
 pixel() { od -An -tx1 -j $(($3 * $4 + $2 * 4)) -N4 "$1" | tr -d ' \n'; }
 kwin_call() { dbus-send --session --print-reply --dest=org.kde.KWin "$@"; }
@@ -246,6 +217,7 @@ echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
 EOF
 chmod 755 "$scratch/inside.sh"
+cp "$here/check-helpers.sh" "$scratch/"
 
 printf '[ModifierOnlyShortcuts]\nAlt=org.velmorix.Recorder,/alt,org.velmorix.Recorder,altAlone\n' >"$scratch/kwinrc"
 status=0

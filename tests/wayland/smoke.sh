@@ -40,28 +40,9 @@ set -uo pipefail
 tools=$1
 unlisted=$2
 out=$KWIN_SESSION_DIR/window.out
-passed=0
-failed=0
-check() { # description, then the command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-# Waits (at most 20 s, so that a hang ends) until the window has reported a line matching $1.
-saw() {
-  local i
-  for i in $(seq 1 200); do
-    grep -Eq -- "$1" "$out" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/check-helpers.sh"
+# Waits until the window has reported a line matching $1.
+saw() { saw_in "$out" "$1"; }
 
 "$tools/velmorix-test-window" --fullscreen --color 20c040 </dev/null >"$out" 2>"$out.err" &
 window=$!
@@ -88,6 +69,7 @@ echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
 EOF
 chmod 755 "$scratch/inside.sh"
+cp "$here/check-helpers.sh" "$scratch/"
 
 exec_status=0
 "$here/kwin-session.sh" --allow-wayland "$tools/velmorix-fake-input=org_kde_kwin_fake_input" -- \

@@ -32,37 +32,8 @@ remote_input=$2
 x11_window=$3
 screencast_frame=$4
 work=$MUTTER_SESSION_DIR
-passed=0
-failed=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-# Waits (at most 20 s, so that a hang ends) until file $1 has a line matching $2.
-saw() {
-  local i
-  for i in $(seq 1 200); do
-    grep -Eq -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Retries a command (at most 20 s, so that a hang ends) until it succeeds.
-eventually() {
-  local i
-  for i in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
+source "$(dirname "$0")/check-helpers.sh"
+saw() { saw_in "$@"; }
 # The same for lines after the first $2 lines only.
 saw_after() { # file, lines to pass over, pattern
   local i
@@ -221,6 +192,7 @@ trap 'rm -rf -- "$scratch"' EXIT
 chmod 755 "$scratch"
 cat_inside >"$scratch/inside.sh"
 chmod 755 "$scratch/inside.sh"
+cp "$here/../check-helpers.sh" "$scratch/"
 status=0
 "$here/mutter-session.sh" -- "$scratch/inside.sh" "$@" || status=$?
 exit "$status"
