@@ -18,7 +18,7 @@ size="${SIZE:-1280x1024}"
 export IDLE_SECONDS="${IDLE_SECONDS:-30}" ROUNDS="${ROUNDS:-9}" IDLE_ONLY="${IDLE_ONLY:-0}"
 program="$build/platform/qt/velmorix"
 bench="$build/platform/qt/velmorix_x11_bench"
-pointer="$build/platform/qt/mutter/velmorix_mutter_input"
+pointer="$build/tests/wayland/gnome/velmorix-remote-input"
 for needed in "$program" "$bench" "$pointer"; do
   [ -x "$needed" ] || { echo "missing $needed: build first (cmake --build --preset default)" >&2; exit 1; }
 done
@@ -101,4 +101,4 @@ chmod 755 "$scratch/inside.sh"
 echo "mutter session $size, $(nproc) cores"
 # The pointer is moved once, so that mutter has a pointer and its screen cast a cursor.
 "$repo/tests/wayland/gnome/mutter-session.sh" --size "$size" \
-  -- "$pointer" move 400 300 run "$scratch/inside.sh" "$program" "$bench"
+  -- "$pointer" move 400 300 ";" run "$scratch/inside.sh" "$program" "$bench"

@@ -19,25 +19,33 @@
  *   wheel DY               vertical scroll by DY wheel steps
  *   sleep MS               waits MS milliseconds (for pacing a gesture, never for syncing)
  *   sync                   a round trip to mutter: every request sent so far has been taken
+ *   run PROGRAM [ARGS...]  runs PROGRAM while the pointer and keyboard stay, waits for it, and
+ *                          ends the tool with its exit code (the rest of the line is its own)
  * mutter hands each event to its input thread and answers before that thread has handled it:
  * "ok" means mutter took the event in order, not that a window has seen it yet. Tests wait
  * for the effect they check.
  * Options (before the commands): --monitor CONNECTOR (default: mutter's primary monitor).
- * Exit code: 0 done, 1 usage or command error, 2 mutter does not offer or refuses the
- * interface, 3 no session bus or the connection lost.
+ * Exit code: 0 done (after "run": the program's), 1 usage or command error, 2 mutter does not
+ * offer or refuses the interface, 3 no session bus or the connection lost.
  */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <gio/gio.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #define MUTTER_RD "org.gnome.Mutter.RemoteDesktop"
 #define MUTTER_SC "org.gnome.Mutter.ScreenCast"
 
 static GDBusConnection *bus;
+/* The exit code of the program a "run" command ran. */
+static bool ran;
+static int ran_status;
 static char *remote_session;  /* object path of the RemoteDesktop session */
 static char *cast_session;    /* object path of the linked ScreenCast session */
 static char *stream;          /* object path of the monitor stream */
@@ -238,6 +246,22 @@ static int run_command(int argc, char **argv)
         struct timespec delay = {ms / 1000, (ms % 1000) * 1000000L};
         while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
         }
+    } else if (strcmp(verb, "run") == 0 && argc >= 2) {
+        fflush(stdout);
+        pid_t child = fork();
+        if (child < 0)
+            return 1;
+        if (child == 0) {
+            execvp(argv[1], argv + 1);
+            fprintf(stderr, "remote-input: cannot run %s: %s\n", argv[1], strerror(errno));
+            _exit(127);
+        }
+        int waited = 0;
+        while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+        }
+        ran = true;
+        ran_status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+        return -1; /* nothing runs after the program */
     } else if (strcmp(verb, "sync") == 0 && argc == 1) {
         GVariant *reply = call(MUTTER_RD, "/org/gnome/Mutter/RemoteDesktop", "org.freedesktop.DBus.Peer", "Ping",
                                NULL, "()");
@@ -276,7 +300,7 @@ int main(int argc, char **argv)
     if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
         printf("usage: %s [--monitor CONNECTOR] [COMMAND ARGS... [; COMMAND ARGS...]]  (no commands: on stdin)\n"
                "commands: move X Y | rel DX DY | button left|right|middle|CODE down|up|click |\n"
-               "          key CODE down|up|tap | wheel DY | sleep MS | sync\n",
+               "          key CODE down|up|tap | wheel DY | sleep MS | sync | run PROGRAM [ARGS...]\n",
                argv[0]);
         return 0;
     }
@@ -331,5 +355,5 @@ int main(int argc, char **argv)
     if (reply)
         g_variant_unref(reply);
     g_object_unref(bus);
-    return status;
+    return ran ? ran_status : status;
 }

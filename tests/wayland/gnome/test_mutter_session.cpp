@@ -1,6 +1,6 @@
 // mutter's screen and pointer in a real headless GNOME session (mutter --headless with a virtual
 // monitor, pipewire, wireplumber; tests/wayland/gnome/mutter-session.sh starts one, and
-// velmorix_mutter_input puts the pointer at (300, 200) first): the grab shows a window of the
+// the input tool puts the pointer at (300, 200) first): the grab shows a window of the
 // test's own where it is, with the pointer and the cursor's picture from the same frames; the
 // stream kept between captures tells the pointer and the colours; MutterSource answers the
 // grabbed frame's pointer to the tick of the capture, and where the pointer is now after it
@@ -21,7 +21,7 @@
 
 namespace {
 
-// Where velmorix_mutter_input left the pointer, in the virtual monitor's coordinates.
+// Where the input tool left the pointer, in the virtual monitor's coordinates.
 constexpr TPoint kPointer{300, 200};
 constexpr TColor kWindowColour = RGB(255, 0, 0);
 
@@ -84,7 +84,7 @@ TEST_F(MutterSession, TheGrabShowsTheScreenWithThePointerAndTheCursorOfTheSameFr
   ASSERT_TRUE(mutter.pointer());
   EXPECT_EQ(*mutter.pointer(), kPointer);
   ASSERT_TRUE(mutter.cursor_picture());
-  const TIcon& cursor = *mutter.cursor_picture();
+  const TIcon cursor = *mutter.cursor_picture();  // a copy: the optional is a temporary
   ASSERT_FALSE(cursor.Empty());
   EXPECT_LE(cursor.Width(), 384);
   const TPoint hotspot = mutter.cursor_hotspot();
@@ -141,12 +141,12 @@ TEST_F(MutterSession, TheStreamBetweenCapturesTellsThePointerAndTheColours) {
   EXPECT_EQ(watch.pixel(-1, 10), CLR_INVALID);
 }
 
-// Moves mutter's pointer with the session's input tool (VELMORIX_MUTTER_INPUT).
+// Moves mutter's pointer with the session's input tool (VELMORIX_REMOTE_INPUT).
 void move_pointer(TPoint to) {
-  const QString tool = qEnvironmentVariable("VELMORIX_MUTTER_INPUT");
+  const QString tool = qEnvironmentVariable("VELMORIX_REMOTE_INPUT");
   ASSERT_FALSE(tool.isEmpty());
   ASSERT_EQ(QProcess::execute(tool, {QStringLiteral("move"), QString::number(to.x), QString::number(to.y),
-                                     QStringLiteral("wait"), QStringLiteral("200")}),
+                                     QStringLiteral(";"), QStringLiteral("sleep"), QStringLiteral("200")}),
             0);
 }
 
