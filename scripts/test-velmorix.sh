@@ -9,6 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh test
+
+# The Wayland tests run their desktop sessions as a plain user (velmorix-test), who must reach
+# the build tree: a folder above the checkout that others may not enter (a checkout in a
+# private temporary folder) is opened for entering only (o+x), never for listing, and said so.
+if [ "$(id -u)" = 0 ]; then
+  folder=$(pwd)
+  while [ "$folder" != / ]; do
+    if [ "$(stat -c %A "$folder" | cut -c10)" != x ] && [ "$(stat -c %A "$folder" | cut -c10)" != t ]; then
+      chmod o+x "$folder"
+      echo "test-velmorix: $folder may now be entered by other users (o+x), for the Wayland tests' session user" >&2
+    fi
+    folder=$(dirname "$folder")
+  done
+fi
 cmake --preset default
 cmake --build --preset default
 

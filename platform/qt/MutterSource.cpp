@@ -67,6 +67,10 @@ ScreenGrab MutterSource::grab_screen(TBitmap& screen) {
   flush_qt_connection();
   grabbed_pointer_.reset();
   grabbed_cursor_.reset();
+  // One screen cast at a time: the grab's frames and cursor must not share the connection's
+  // loop with the stream between captures (its cursor picture went missing now and then), and
+  // the grab brings the pixels and the pointer up to date anyway.
+  watch_.stop();
   const MutterScreen::Outcome outcome = screen_.grab(screen);
   if (outcome == MutterScreen::Outcome::Grabbed) {
     grabbed_pointer_ = screen_.pointer();
