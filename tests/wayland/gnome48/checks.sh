@@ -94,6 +94,10 @@ opacity() { xprop -id "$window" -notype _NET_WM_WINDOW_OPACITY 2>/dev/null | sed
 folder=$HOME/Velmorix
 mkdir -p "$folder"
 printf 13 >"$folder/radio13.bin"  # the fill arrow chosen, as the program saves that choice
+# The user has answered the program's offer of a capture key with No before: no question box
+# comes up (it would take the focus) while the checks run.
+mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/velmorix"
+: >"${XDG_CONFIG_HOME:-$HOME/.config}/velmorix/gnome-shortcut-declined"
 (cd "$folder" && exec velmorix) >"$work/velmorix.out" 2>"$work/velmorix.err" &
 program_pid=$!
 window=""
