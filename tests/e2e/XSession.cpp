@@ -433,13 +433,15 @@ ProgramRun::~ProgramRun() {
   if (!status_) end_process(pid_);
 }
 
-bool ProgramRun::running() {
-  if (status_) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool child_runs(pid_t pid, std::optional<int>& status) {
+  if (status) return false;
+  int waited = 0;
+  if (waitpid(pid, &waited, WNOHANG) != pid) return true;
+  status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
   return false;
 }
+
+bool ProgramRun::running() { return child_runs(pid_, status_); }
 
 std::optional<int> ProgramRun::wait_for_exit(std::chrono::milliseconds timeout) {
   wait_until([this] { return !running(); }, timeout);

@@ -113,6 +113,10 @@ class XSession {
 
 // A program a test started: whether it still runs, how it ended and what it printed. The
 // Linux program runs as itself, the Windows program under Wine.
+// Whether the child `pid` still runs; once it has ended, its exit status goes to `status` (-1
+// for an end by a signal) and stays there.
+bool child_runs(pid_t pid, std::optional<int>& status);
+
 class RunningProgram {
  public:
   virtual ~RunningProgram() = default;

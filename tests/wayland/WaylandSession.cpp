@@ -109,13 +109,7 @@ SessionProcess::~SessionProcess() {
   if (output_ >= 0) close(output_);
 }
 
-bool SessionProcess::running() {
-  if (status_) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return false;
-}
+bool SessionProcess::running() { return child_runs(pid_, status_); }
 
 std::optional<int> SessionProcess::wait_for_exit(std::chrono::milliseconds timeout) {
   wait_until([this] { return !running(); }, timeout);
