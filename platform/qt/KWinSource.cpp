@@ -3,6 +3,14 @@
 #include "platform/qt/trigger/AltTrigger.h"
 #include "platform/qt/wayland/WaylandClipboard.h"
 
+namespace {
+
+// Said at start-up when the program cannot serve the Wayland clipboard; the reason follows.
+const char* const kNoWaylandClipboardMessage =
+    "撮った画像を Wayland のクリップボードに入れられないため、Wayland のアプリケーションには貼り付けられないことがあります";
+
+}  // namespace
+
 KWinSource::KWinSource(X11Display& x11, bool owns_name, QDBusConnection bus)
     : x11_(x11),
       bus_(bus),
@@ -28,7 +36,7 @@ KWinSource::KWinSource(X11Display& x11, bool owns_name, QDBusConnection bus)
   std::string why;
   wayland_clipboard_ = WaylandClipboard::connect(why);
   if (!wayland_clipboard_)
-    add_to_notice("クリップボード: " + why + "（他のアプリケーションに貼り付けられないことがあります）");
+    add_to_notice(std::string(kNoWaylandClipboardMessage) + "（理由：" + why + "）");
 }
 
 KWinSource::~KWinSource() = default;

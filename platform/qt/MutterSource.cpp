@@ -11,7 +11,7 @@ namespace {
 constexpr int kTicksHoldingGrabbedPointer = 1;
 
 const char* const kUsingPortalsMessage =
-    "mutter の画面取り込み (org.gnome.Mutter.ScreenCast) が使えないため、デスクトップのポータルで画面を受け取ります。"
+    "mutter の画面取り込み (org.gnome.Mutter.ScreenCast) が使えないため、デスクトップのポータルで画面を取得します。"
     "初めての撮影のとき、GNOME が画面の共有かスクリーンショットの許可を一度だけ尋ねます。";
 
 }  // namespace

@@ -26,13 +26,13 @@ const QString kScriptInterface = QStringLiteral("org.kde.kwin.Script");
 const QString kPluginPrefix = QStringLiteral("velmorix_pointer_");
 
 const char* const kNoBus =
-    "セッションの D-Bus に接続できないため、KWin からマウスポインターの位置を受け取れません。"
+    "セッションの D-Bus に接続できないため、KWin からマウスカーソルの位置を取得できません。"
     "デスクトップのセッションの中から起動して下さい。";
 const char* const kNoScripting =
-    "KWin がスクリプトを受け付けないため、マウスポインターの位置が分かりません。"
+    "KWin がスクリプトを受け付けないため、マウスカーソルの位置が分かりません。"
     "KDE Plasma 5.27 以降の KWin で、スクリプトが無効にされていないか確かめて下さい。";
-const char* const kNoScriptFile = "マウスポインターの位置を知るための一時ファイルを書けませんでした。";
-const char* const kNoObject = "KWin からの知らせを受け取る D-Bus オブジェクトを登録できませんでした。";
+const char* const kNoScriptFile = "マウスカーソルの位置を知るための一時ファイルを書けませんでした。";
+const char* const kNoObject = "KWin からの通知を受ける D-Bus オブジェクトを登録できませんでした。";
 
 // The folder where the loaded scripts are recorded (the user's private runtime folder).
 QString record_folder() {

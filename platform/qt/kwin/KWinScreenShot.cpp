@@ -59,7 +59,7 @@ const char* const kNoInterface =
 const char* const kNoAnswer =
     "KWin が数秒待っても画面の画像を返しませんでした。しばらくしてからもう一度取り込んで下さい。";
 const char* const kIncomplete =
-    "KWin から受け取った画面の画像が不完全だったため、使いませんでした。もう一度取り込んで下さい。";
+    "KWin から取得した画面の画像が不完全だったため、使いませんでした。もう一度取り込んで下さい。";
 const char* const kNoBus =
     "セッションの D-Bus に接続できないため、KWin に画面を頼めません。デスクトップのセッションの中から起動して下さい。";
 const char* const kCancelled = "KWin が画面の取り込みを取り消しました。もう一度取り込んで下さい。";

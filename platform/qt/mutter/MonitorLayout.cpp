@@ -58,7 +58,7 @@ TPoint desktop_point(const PlacedMonitor& monitor, TPoint in_stream) {
 namespace {
 
 const char* const kNoDisplayConfigMessage =
-    "mutter からモニターの配置 (org.gnome.Mutter.DisplayConfig) を受け取れませんでした。"
+    "mutter からモニターの配置 (org.gnome.Mutter.DisplayConfig) を取得できませんでした。"
     "GNOME のセッションの中から起動して下さい。";
 
 // GetCurrentState's reply: (u serial, a((ssss)a(siiddada{sv})a{sv}) monitors,

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 const char* const kPipeWireMissingMessage =
-    "PipeWire に接続できないため、画面の画像を受け取れません。"
+    "PipeWire に接続できないため、画面の画像を取得できません。"
     "PipeWire (pipewire と wireplumber) がこのセッションで動いているか確かめて下さい。";
 const char* const kPipeWireNoFrameMessage =
     "PipeWire から数秒待っても画面の画像が届きませんでした。しばらくしてからもう一度取り込んで下さい。";
 const char* const kPipeWireBadFrameMessage =
-    "PipeWire から受け取った画面の画像を読めませんでした（対応していない形式か、不完全な画像です）。"
+    "PipeWire から取得した画面の画像を読めませんでした（対応していない形式か、不完全な画像です）。"
     "もう一度取り込んで下さい。";
 
 namespace {

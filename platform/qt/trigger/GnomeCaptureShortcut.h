@@ -35,16 +35,16 @@ inline constexpr const char* kKeybindingSchemas[] = {"org.gnome.desktop.wm.keybi
 inline constexpr char kShortcutName[] = "Velmorix で撮影";
 
 // The user-facing texts (Japanese). The offer: {key} is the key's label.
-inline const char* const kShortcutOfferTitle = "Velmorix: 撮影のキー";
+inline const char* const kShortcutOfferTitle = "Velmorix: 撮影キー";
 inline const char* const kShortcutOfferQuestion =
     "GNOME では [Alt] だけで撮影することができません。\n"
-    "代わりに、撮影のキー {key} を GNOME の設定に追加しますか？\n\n"
+    "代わりに、撮影キー {key} を GNOME の設定に追加しますか？\n\n"
     "追加したキーはあとで「設定」›「キーボード」›「カスタムショートカット」で変えたり消したりできます。";
 inline const char* const kShortcutAddFailedMessage =
-    "撮影のキーを GNOME の設定に追加できませんでした。「設定」›「キーボード」›「カスタムショートカット」で、"
+    "撮影キーを GNOME の設定に追加できませんでした。「設定」›「キーボード」›「カスタムショートカット」で、"
     "コマンド「velmorix --capture」を好きなキーに割り当ててください。";
 inline const char* const kShortcutNoFreeKeyMessage =
-    "撮影のキーの候補はどれも GNOME のほかのショートカットに使われています。「設定」›「キーボード」›"
+    "撮影キーの候補はどれも GNOME のほかのショートカットに使われています。「設定」›「キーボード」›"
     "「カスタムショートカット」で、コマンド「velmorix --capture」を空いているキーに割り当ててください。";
 
 // A key the program may offer: as GSettings stores it, and as GNOME's settings show it.

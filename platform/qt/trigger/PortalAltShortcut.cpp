@@ -137,7 +137,7 @@ void PortalAltShortcut::call_with_request(const QString& method, QVariantList ar
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
       fail("デスクトップのショートカットの仕組み（GlobalShortcuts ポータル）が " + method.toStdString() +
-           " に答えませんでした（" + reply.error().message().toStdString() + "）。そのため [Alt] だけでは撮影されません。" +
+           " に答えませんでした（" + reply.error().name().toStdString() + "）。そのため [Alt] だけでは撮影されません。" +
            portal::kInstead);
       return;
     }

@@ -450,19 +450,18 @@ WaylandClipboard::~WaylandClipboard() = default;
 
 std::unique_ptr<WaylandClipboard> WaylandClipboard::connect(std::string& why) {
   if (!QCoreApplication::instance()) {
-    why = "no Qt application whose event loop could serve the Wayland clipboard";
+    why = "Qt のイベントループがありません";
     return nullptr;
   }
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (!name || !*name) {
-    why = "WAYLAND_DISPLAY is not set: no Wayland session";
+    why = "Wayland のセッションではありません（WAYLAND_DISPLAY が設定されていません）";
     return nullptr;
   }
   auto connection = std::make_unique<Connection>();
   connection->display = wl_display_connect(nullptr);
   if (!connection->display) {
-    why = std::string("cannot connect to the Wayland compositor ") + name + ": " +
-          std::strerror(errno);
+    why = std::string("Wayland のデスクトップ（") + name + "）に接続できません";
     return nullptr;
   }
   Connection* c = connection.get();
@@ -476,23 +475,23 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::connect(std::string& why) {
   c->registry = wl_display_get_registry(c->display);
   wl_registry_add_listener(c->registry, &Connection::registry_listener, c);
   if (!c->wait_for_answer(kAnswerWaitMs)) {
-    why = std::string("the Wayland compositor ") + name + " did not answer";
+    why = std::string("Wayland のデスクトップ（") + name + "）が応答しません";
     return nullptr;
   }
   if (!c->manager) {
-    why = std::string("the Wayland compositor ") + name +
-          " offers no data-control manager (zwlr_data_control_manager_v1)";
+    why = std::string("Wayland のデスクトップ（") + name +
+          "）にクリップボードを扱う仕組み（zwlr_data_control_manager_v1）がありません";
     return nullptr;
   }
   if (!c->seat) {
-    why = std::string("the Wayland compositor ") + name + " offers no seat";
+    why = std::string("Wayland のデスクトップ（") + name + "）に入力装置（seat）がありません";
     return nullptr;
   }
   c->device = zwlr_data_control_manager_v1_get_data_device(c->manager, c->seat);
   zwlr_data_control_device_v1_add_listener(c->device, &Connection::device_listener, c);
   c->flush();
   if (c->lost) {
-    why = std::string("the connection to the Wayland compositor ") + name + " failed";
+    why = std::string("Wayland のデスクトップ（") + name + "）との接続が切れました";
     return nullptr;
   }
   return std::unique_ptr<WaylandClipboard>(new WaylandClipboard(std::move(connection)));
