@@ -68,8 +68,8 @@ void X11Source::claim_alt_press() {
   // other key between the press and the release of [Alt] as the end of a lone [Alt].
   if (alt_claim_ != AltClaim::ByUnboundKey || x11_.tap_unbound_key() || claim_failure_told_) return;
   std::fprintf(stderr,
-               "velmorix: the X server takes no key from the program (XTEST) or has no free key code; "
-               "the application in front may take [Alt] for a lone [Alt] and open its menu bar.\n");
+               "velmorix: cannot send the key that keeps [Alt] from the application in front "
+               "(no XTEST, or no key code free of keysyms); its menu bar may open at a capture.\n");
   claim_failure_told_ = true;
 }
 
