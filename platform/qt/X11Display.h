@@ -74,7 +74,9 @@ class X11Display {
 
   // Presses and lets go a key that means nothing (unbound_key_code) through the XTEST
   // extension, as if typed: the application with the focus gets it like any key, and no
-  // keyboard mapping changes. False when the server has no XTEST or there is no such key.
+  // keyboard mapping changes (the key comes from XTEST's keyboard device, which has the
+  // layout that the desktop set for every keyboard; toolkits only reread that same mapping).
+  // False when the server has no XTEST or there is no such key.
   bool tap_unbound_key();
 
  private:
