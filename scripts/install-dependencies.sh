@@ -11,7 +11,8 @@
 # qt6-base-dev, libgl-dev: the Linux program's window on Qt 6 (Qt's CMake files ask for GL).
 # libx11-dev, libxext-dev, libxfixes-dev: the X11 services (the screen, the keyboard state,
 # the real cursor); libx11-xcb-dev: the tick asks the pointer and the keyboard in one trip to
-# the X server.
+# the X server; libxtst-dev: XTEST, through which the [Alt] press that the program answers
+# gets a key of no meaning, so that the application in front opens no menu on its release.
 # libwayland-dev: wayland-client and wayland-scanner, for the program's own connection to a
 # Wayland desktop's clipboard (data control), so that native applications paste its captures.
 # libpipewire-0.3-dev: on GNOME's Wayland session the screen and the pointer come as a PipeWire
@@ -32,6 +33,8 @@
 # of a screen that changes size.
 # openbox: a real window manager for the end-to-end test of a capture on a desktop as users
 # have it (frames, placement, focus, stacking).
+# libgtk-3-dev: the end-to-end test's GTK 3 window that writes down the keys it gets (the key
+# of no meaning between [Alt]'s press and release).
 # The Windows program: g++-mingw-w64-x86-64 builds Velmorix.exe, googletest gives the sources
 # its tests are built from, wine and wine64 run them, fonts-wine has Wine's own fonts (the
 # title bar's buttons).
@@ -61,7 +64,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libwayland-dev libpipewire-0.3-dev libglib2.0-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxtst-dev libwayland-dev libpipewire-0.3-dev libglib2.0-dev
   fonts-ipafont-gothic fonts-ocr-b
   xvfb xdotool imagemagick
 )
@@ -69,7 +72,7 @@ test_packages=(
   "${run_packages[@]}"
   libgtest-dev libbenchmark-dev
   xclip x11-apps x11-xserver-utils scrot
-  xserver-xephyr openbox
+  xserver-xephyr openbox libgtk-3-dev
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols

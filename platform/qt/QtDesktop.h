@@ -14,8 +14,8 @@
 //  - pushed triggers: the source's (a lone [Alt] on KDE Plasma Wayland) and `velmorix
 //    --capture`, over the program's D-Bus name, in every session;
 //  - pointer, held keys, screen reads, the grab, the current cursor: the source's;
-//  - the claimed [Alt] press: not claimed (a key sent to the other application would need
-//    the XTEST extension; on Wayland the trigger comes at the release);
+//  - the claimed [Alt] press: the source's (a key of no meaning through XTEST in an X11
+//    session; on Wayland the trigger comes at the release, or is a key of its own);
 //  - screen origin: (0, 0), the screen being one picture however many monitors show it;
 //  - clipboard: the source's; opening always succeeds and closing has nothing to release;
 //  - boxes and dialogs: modal message boxes, the colour dialog and the .ico file dialog,
@@ -69,7 +69,7 @@ class QtDesktop : public Desktop {
 
   TPoint cursor_position() override { return source_->pointer(); }
   HeldKeys held_keys() override { return source_->held_keys(); }
-  void claim_alt_press() override {}
+  void claim_alt_press() override { source_->claim_alt_press(); }
   TColor screen_pixel(int x, int y) override { return source_->pixel(x, y); }
   void screen_block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
     source_->block(x, y, width, height, colors);

@@ -24,11 +24,14 @@ SessionKind session_kind(const SessionFacts& facts) {
   if (facts.forced == "x11") return SessionKind::X11;
   if (facts.forced == "kwin") return SessionKind::KWin;
   if (facts.forced == "mutter") return SessionKind::Mutter;
-  const bool wayland = facts.session_type == "wayland" || (facts.session_type.empty() && facts.wayland_display);
-  if (!wayland) return SessionKind::X11;
+  if (!wayland_session(facts)) return SessionKind::X11;
   if (facts.kwin_on_bus) return SessionKind::KWin;
   // GNOME without mutter's screen cast on the bus still has the portals.
   return facts.mutter_on_bus || facts.gnome_desktop ? SessionKind::Mutter : SessionKind::OtherWayland;
+}
+
+bool wayland_session(const SessionFacts& facts) {
+  return facts.session_type == "wayland" || (facts.session_type.empty() && facts.wayland_display);
 }
 
 SessionFacts session_facts() {
@@ -49,8 +52,8 @@ SessionFacts session_facts() {
   return facts;
 }
 
-std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_name, std::string& notice) {
-  const SessionFacts facts = session_facts();
+std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, const SessionFacts& facts, bool owns_name,
+                                                     std::string& notice) {
   if (!facts.forced.empty() && facts.forced != "x11" && facts.forced != "kwin" && facts.forced != "mutter")
     notice = "VELMORIX_SESSION=" + facts.forced + " is not known (x11, kwin or mutter); the session decides.";
   switch (session_kind(facts)) {
@@ -70,5 +73,8 @@ std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_
                "（Waylandで対応しているのはKDE PlasmaとGNOMEです）。";
       break;
   }
-  return std::make_unique<X11Source>(x11);
+  // The key that claims [Alt] for the program reaches the application in front only where
+  // the X server is the session's own.
+  return std::make_unique<X11Source>(
+      x11, wayland_session(facts) ? X11Source::AltClaim::None : X11Source::AltClaim::ByUnboundKey);
 }

@@ -24,8 +24,13 @@ struct SessionFacts {
   bool gnome_desktop = false;  // XDG_CURRENT_DESKTOP names GNOME
 };
 SessionKind session_kind(const SessionFacts& facts);
+// Whether the session is a Wayland one (the program's window then lives in XWayland), whichever
+// source is forced.
+bool wayland_session(const SessionFacts& facts);
 SessionFacts session_facts();
 
-// The source for this session. `owns_name`: this instance owns the program's D-Bus name (the
-// desktop's trigger is set up only then). `notice` tells what the program could not get.
-std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, bool owns_name, std::string& notice);
+// The source for the session that `facts` tell of. `owns_name`: this instance owns the
+// program's D-Bus name (the desktop's trigger is set up only then). `notice` tells what the
+// program could not get.
+std::unique_ptr<SessionSource> choose_session_source(X11Display& x11, const SessionFacts& facts, bool owns_name,
+                                                     std::string& notice);

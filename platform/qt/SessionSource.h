@@ -27,6 +27,9 @@ class SessionSource {
   // program corrects them by its calibration), and the keys held down.
   virtual TPoint pointer() = 0;
   virtual HeldKeys held_keys() = 0;
+  // Makes the [Alt] press that the program answers no lone [Alt] for the application in front
+  // (Desktop::claim_alt_press); nothing where the source cannot.
+  virtual void claim_alt_press() {}
   // Screen reads in physical pixels; CLR_INVALID off the screen.
   virtual TColor pixel(int x, int y) = 0;
   virtual void block(int x, int y, int width, int height, std::vector<TColor>& colors) = 0;

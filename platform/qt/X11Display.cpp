@@ -5,6 +5,7 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -109,6 +110,8 @@ X11Display::X11Display() {
   height_ = DisplayHeight(display_, DefaultScreen(display_));
   alt_codes_[0] = XKeysymToKeycode(display_, XK_Alt_L);
   alt_codes_[1] = XKeysymToKeycode(display_, XK_Alt_R);
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  xtest_ = XTestQueryExtension(display_, &event_base, &error_base, &major, &minor);
 }
 
 X11Display::~X11Display() {
@@ -148,6 +151,45 @@ HeldKeys X11Display::held_keys() {
   const auto reply = owned_reply(xcb_query_keymap_reply(connection, asked, &error), &error);
   if (!reply) return {};
   return held_keys_in_keymap(reply->keys, alt_codes_);
+}
+
+std::uint8_t unbound_key_code(int first_code, const std::vector<unsigned long>& keysyms, int per_code,
+                              const std::vector<std::uint8_t>& modifier_codes) {
+  if (per_code <= 0) return 0;
+  const int count = int(keysyms.size()) / per_code;
+  for (int index = count - 1; index >= 0; --index) {
+    const int code = first_code + index;
+    if (code < 8 || code > 255) continue;  // outside what a key event can carry
+    const auto first = keysyms.begin() + std::ptrdiff_t(index) * per_code;
+    if (std::any_of(first, first + per_code, [](unsigned long keysym) { return keysym != NoSymbol; })) continue;
+    if (std::find(modifier_codes.begin(), modifier_codes.end(), code) != modifier_codes.end()) continue;
+    return std::uint8_t(code);
+  }
+  return 0;
+}
+
+bool X11Display::tap_unbound_key() {
+  if (!xtest_) return false;
+  // Asked anew at each tap (a capture's start, rarely): the user may have changed the layout
+  // since, and this connection reads no mapping notices.
+  int first_code = 0, last_code = 0;
+  XDisplayKeycodes(display_, &first_code, &last_code);
+  int per_code = 0;
+  KeySym* mapping = XGetKeyboardMapping(display_, KeyCode(first_code), last_code - first_code + 1, &per_code);
+  if (!mapping) return false;
+  const std::vector<unsigned long> keysyms(mapping, mapping + std::ptrdiff_t(last_code - first_code + 1) * per_code);
+  XFree(mapping);
+  std::vector<std::uint8_t> modifier_codes;
+  if (XModifierKeymap* modifiers = XGetModifierMapping(display_)) {
+    modifier_codes.assign(modifiers->modifiermap, modifiers->modifiermap + 8 * modifiers->max_keypermod);
+    XFreeModifiermap(modifiers);
+  }
+  const std::uint8_t code = unbound_key_code(first_code, keysyms, per_code, modifier_codes);
+  if (code == 0) return false;
+  XErrorTrap trap(display_);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  return !trap.failed();
 }
 
 bool X11Display::read_into(int x, int y, int width, int height, std::uint32_t* target, int target_stride) {

@@ -1,6 +1,7 @@
 // X11Display: the backend's own Xlib connection to the X server, for what Qt does not offer:
-// the global keyboard state, reads of the root window in physical pixels and the current
-// cursor's picture, and for the pointer that each tick asks (a reply on Qt's connection
+// the global keyboard state, reads of the root window in physical pixels, the current
+// cursor's picture and a key press of no meaning sent to the application with the focus
+// (XTEST), and for the pointer that each tick asks (a reply on Qt's connection
 // reaches the program only by way of Qt's event thread). Qt keeps its own xcb connection for
 // the window and the clipboard.
 #pragma once
@@ -18,6 +19,14 @@ struct _XDisplay;
 // The keys that the X server's keymap (one bit per key code) says are down: [Alt] is either
 // of `alt_codes` (0: not on this keyboard), every other bit another key.
 HeldKeys held_keys_in_keymap(const std::uint8_t (&keymap)[32], const std::uint8_t (&alt_codes)[2]);
+
+// A key code of the keyboard that means nothing: bound to no keysym at any level and no
+// modifier. `keysyms` holds the server's keyboard mapping from `first_code` on,
+// `per_code` keysyms for each code (0 is NoSymbol); `modifier_codes` the codes of the modifier
+// map (0 for an empty place). The highest such code (the evdev keymaps' code of an unknown
+// key, 248, where it is free), 0 when every code means something.
+std::uint8_t unbound_key_code(int first_code, const std::vector<unsigned long>& keysyms, int per_code,
+                              const std::vector<std::uint8_t>& modifier_codes);
 
 class X11Display {
  public:
@@ -63,6 +72,13 @@ class X11Display {
   // A window manager announces itself on the root window (EWMH).
   bool window_manager_running();
 
+  // Presses and lets go a key that means nothing (unbound_key_code) through the XTEST
+  // extension, as if typed: the application with the focus gets it like any key, and no
+  // keyboard mapping changes (the key comes from XTEST's keyboard device, which has the
+  // layout that the desktop set for every keyboard; toolkits only reread that same mapping).
+  // False when the server has no XTEST or there is no such key.
+  bool tap_unbound_key();
+
  private:
   class SharedScreenImage;
 
@@ -77,6 +93,7 @@ class X11Display {
   unsigned long root_ = 0;
   int width_ = 0, height_ = 0;
   std::uint8_t alt_codes_[2] = {0, 0};
+  bool xtest_ = false;
   // The keyboard asked together with the pointer, its reply not yet read.
   std::optional<unsigned int> keymap_request_;
 };

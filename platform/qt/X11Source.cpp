@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "platform/qt/QtConnection.h"
 
 namespace {
@@ -19,7 +21,7 @@ bool qt_scales_a_screen() {
 
 }  // namespace
 
-X11Source::X11Source(X11Display& x11) : x11_(x11) {
+X11Source::X11Source(X11Display& x11, AltClaim alt_claim) : x11_(x11), alt_claim_(alt_claim) {
   follow_screen_size();
   // A second after the start the window is up; a capture that comes earlier makes its
   // memory itself.
@@ -56,6 +58,19 @@ TPoint X11Source::pointer() {
   if (physical && !qt_scales_a_screen()) return *physical;
   const QPoint position = QCursor::pos();
   return {position.x(), position.y()};
+}
+
+void X11Source::claim_alt_press() {
+  // Another key pressed while [Alt] is down makes its release the end of a shortcut, not a
+  // lone [Alt] that enters the menu bar of the application the user works in. A key bound
+  // to no keysym types nothing and is no shortcut anywhere: Qt delivers it with no key and
+  // no text, GDK with keyval 0, and the menu bars of Qt, Firefox and LibreOffice take any
+  // other key between the press and the release of [Alt] as the end of a lone [Alt].
+  if (alt_claim_ != AltClaim::ByUnboundKey || x11_.tap_unbound_key() || claim_failure_told_) return;
+  std::fprintf(stderr,
+               "velmorix: cannot send the key that keeps [Alt] from the application in front "
+               "(no XTEST, or no key code free of keysyms); its menu bar may open at a capture.\n");
+  claim_failure_told_ = true;
 }
 
 ScreenGrab X11Source::grab_screen(TBitmap& screen) {

@@ -4,6 +4,8 @@
 //  - capabilities: every poll answered; no trigger pushed;
 //  - pointer: in Qt's logical coordinates, asked on the own X connection, from Qt itself only
 //    where Qt scales a screen; held keys: the global keymap, asked with the pointer;
+//  - the claimed [Alt] press: a key that means nothing pressed and let go through XTEST while
+//    [Alt] is down, in an X11 session only (X11Display::tap_unbound_key);
 //  - screen reads from the root window in physical pixels, one pixel or one block per
 //    request; a screen that changes size (xrandr, a monitor plugged in) is read at its new
 //    size at once;
@@ -22,14 +24,21 @@
 
 class X11Source : public SessionSource {
  public:
+  // Whether the program may press a key for the application in front to claim the [Alt] it
+  // answers: in an X11 session. Under XWayland (another Wayland desktop, or this source forced
+  // in one) a key sent through XTEST reaches X11 clients only, or asks the desktop's
+  // permission to control the computer.
+  enum class AltClaim { ByUnboundKey, None };
+
   // Needs a QApplication on the xcb platform.
-  explicit X11Source(X11Display& x11);
+  X11Source(X11Display& x11, AltClaim alt_claim);
 
   DesktopCapabilities capabilities() const override { return {}; }
   void on_trigger(std::function<void()>) override {}
 
   TPoint pointer() override;
   HeldKeys held_keys() override { return x11_.held_keys(); }
+  void claim_alt_press() override;
   TColor pixel(int x, int y) override { return x11_.pixel(x, y); }
   void block(int x, int y, int width, int height, std::vector<TColor>& colors) override {
     x11_.block(x, y, width, height, colors);
@@ -49,6 +58,8 @@ class X11Source : public SessionSource {
   void prepare_first_capture();
 
   X11Display& x11_;
+  AltClaim alt_claim_;
+  bool claim_failure_told_ = false;  // said once on standard error
   QtClipboard clipboard_;
   QObject screen_watch_;  // the connections to the screens' signals and the preparation end with it
 };

@@ -105,12 +105,14 @@ void tell_start_up_notice(const std::string& notice) {
   });
 }
 
-// GNOME reports no lone [Alt]: the program offers once to bind `velmorix --capture` to a free
-// key in GNOME's own settings. Only the Velmorix that owns the D-Bus name asks (the command
-// reaches that one), and a "No" is remembered.
-void offer_gnome_capture_shortcut(bool owns_bus_name) {
+// GNOME's Wayland session reports no lone [Alt]: the program offers once to bind `velmorix
+// --capture` to a free key in GNOME's own settings. Only the Velmorix that owns the D-Bus name
+// asks (the command reaches that one), and a "No" is remembered. On Xorg the program reads
+// the lone [Alt] itself and asks nothing.
+void offer_gnome_capture_shortcut(bool owns_bus_name, bool wayland) {
   namespace gs = gnome_shortcut;
-  if (!gs::offer_wanted(owns_bus_name, qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), gs::offer_declined()))
+  if (!gs::offer_wanted(owns_bus_name, qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), wayland,
+                        gs::offer_declined()))
     return;
   const gs::Offer offer =
       gs::plan_offer(gs::read_settings(), QCoreApplication::applicationFilePath().toStdString());
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
   });
   X11Display x11;
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, capture_service.owns_name(), notice);
+  const SessionFacts facts = session_facts();
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, facts, capture_service.owns_name(), notice);
   SessionSource& chosen = *source;
   QtDesktop desktop(x11, std::move(source));
   running = &desktop;
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
     add(capture_service.why());
   }
   tell_start_up_notice(notice);
-  offer_gnome_capture_shortcut(capture_service.owns_name());
+  offer_gnome_capture_shortcut(capture_service.owns_name(), wayland_session(facts));
   // A logout (SIGTERM, SIGHUP) or [Ctrl]+[C] ends the program through its normal end, so that
   // a capture in progress is finished and no half-written file is left behind.
   EndSignals end_signals([] {

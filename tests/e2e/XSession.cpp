@@ -318,6 +318,13 @@ unsigned long XSession::active_window() {
   return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
 }
 
+unsigned long XSession::input_focus() {
+  Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display_, &focus, &revert_to);
+  return focus;
+}
+
 std::vector<unsigned long> XSession::stacking_order() {
   std::vector<unsigned long> windows;
   for (long window : cardinal_list(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING"))

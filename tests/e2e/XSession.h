@@ -85,6 +85,9 @@ class XSession {
   // What the window manager says: the window with the focus, the windows from the bottom of
   // the stack to its top, a window's frame (left, right, top, bottom).
   unsigned long active_window();
+  // The window with the keyboard focus as the X server has it (0 for none, 1 for the window
+  // under the pointer).
+  unsigned long input_focus();
   std::vector<unsigned long> stacking_order();
   std::vector<long> frame_extents(unsigned long window);
 

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "CaptureChecks.h"
@@ -76,6 +78,45 @@ fs::path lock_file_in_tmp() {
   }
   return newest;
 }
+
+// The window of another application in front of the user, from one of the test tools, which
+// writes down on its standard output what the window got, a line for each.
+class WindowInFront {
+ public:
+  WindowInFront(XSession& session, const std::string& tool, const std::string& title, const fs::path& work)
+      : session_(session), run_(tool, work, session.display_name(), title + ".log") {
+    const bool shown = wait_until([&] { return session.find_window(title).has_value(); }, 10s);
+    if (!shown) throw std::runtime_error(title + " did not show its window:\n" + run_.log());
+    id_ = session.find_window(title)->id;
+  }
+
+  // Gives the window the keyboard focus, as a click on it would, and waits until it knows;
+  // nothing to do while it has it.
+  void focus() {
+    if (session_.input_focus() == id_) return;
+    const int before = count("focus in");
+    session_.xdotool({"windowfocus", "--sync", std::to_string(id_)});
+    if (!wait_until([&] { return count("focus in") > before; }, 5s))
+      throw std::runtime_error("the window did not get the focus:\n" + run_.log());
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream text(run_.log());
+    for (std::string line; std::getline(text, line);) result.push_back(line);
+    return result;
+  }
+  int count(const std::string& line) const {
+    const std::vector<std::string> all = lines();
+    return int(std::count(all.begin(), all.end(), line));
+  }
+  std::string log() const { return run_.log(); }
+
+ private:
+  XSession& session_;
+  ProgramRun run_;
+  unsigned long id_ = 0;
+};
 
 class VelmorixOnX11 : public ::testing::Test, public ProgramOnDesktop {
  protected:
@@ -152,6 +193,18 @@ class VelmorixOnX11 : public ::testing::Test, public ProgramOnDesktop {
     session_->xdotool({"keydown", "Alt_L"});
     sleep_for(600ms);
     session_->xdotool({"keyup", "Alt_L"});
+  }
+
+  // While a capture runs the program sleeps and reads no keys: holds [Alt] to start an
+  // Original Curor capture, then, once the window is gone and the screen grabbed, presses [Alt]
+  // alone and lets it go; returns once the capture ended.
+  void tap_alt_during_a_capture() {
+    fs::remove(work_ / "captured_screen_with_original_cursor.bmp");
+    hold_alt();
+    ASSERT_TRUE(wait_until([&] { return !window().viewable; }, 3s)) << "no capture is running";
+    sleep_for(800ms);
+    session_->xdotool({"keydown", "Alt_L", "keyup", "Alt_L"});
+    wait_for_capture("captured_screen_with_original_cursor.bmp");
   }
 
   // An alternate capture with the pointer resting at (x, y) on the screen; returns once it ended.
@@ -487,6 +540,99 @@ TEST_F(VelmorixOnX11, AfterTheScreenGrowsTheSwatchReadsTheNewArea) {
   const WindowInfo shown = window();
   ASSERT_TRUE(shown.viewable);
   EXPECT_EQ(session_->pixel(shown.x + 20, shown.y + 118), expected) << "the swatch";
+}
+
+// The [Alt] that starts a capture is the program's own: in an X11 session the application in
+// front gets another key between its press and its release, so that the release is no lone
+// [Alt] there. That key means nothing (no keysym: GDK's keyval 0), and no keyboard mapping
+// changes for it. An [Alt] that the program does not answer (pressed and let go while a
+// capture runs) reaches the application as it was typed. In a Wayland session, where the X
+// server is XWayland, the program sends no key (here with the X11 source forced).
+TEST_F(VelmorixOnX11, TheAltThatStartsACaptureReachesTheApplicationInFrontWithAKeyOfNoMeaning) {
+#ifndef VELMORIX_GTK_KEY_LOG
+  GTEST_SKIP() << "built without GTK 3 (libgtk-3-dev)";
+#else
+  if (!tool_available("xmodmap")) GTEST_SKIP() << "xmodmap is not installed";
+  struct Case {
+    const char* session_type;
+    const char* forced_source;
+    bool key_sent;
+  };
+  const Case kCases[] = {{"x11", nullptr, true}, {"wayland", "x11", false}};
+  const ScopedVariable no_desktop("XDG_CURRENT_DESKTOP", nullptr);  // no desktop's question box
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("XDG_SESSION_TYPE=") + c.session_type);
+    const ScopedVariable session_type("XDG_SESSION_TYPE", c.session_type);
+    const ScopedVariable forced_source("VELMORIX_SESSION", c.forced_source);
+    start();
+    WindowInFront gtk(*session_, VELMORIX_GTK_KEY_LOG, "velmorix-gtk-key-log", work_);
+    gtk.focus();
+    std::string mapping_before;
+    ASSERT_EQ(run_command({"xmodmap", "-pke"}, session_->display_name(), &mapping_before), 0);
+    tap_alt_during_a_capture();
+    sleep_for(200ms);
+
+    // From the first key on: "press CODE NAME" and "release CODE NAME", in order, and any
+    // change of the keyboard mapping among them. (The first key that came through XTEST at all
+    // made the X server switch to XTEST's keyboard device, which GDK tells as a keymap change:
+    // it comes before.)
+    const std::vector<std::string> lines = gtk.lines();
+    const auto first_key = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("press ", 0) == 0;
+    });
+    const std::vector<std::string> keys(first_key, lines.end());
+    ASSERT_GE(keys.size(), 2u) << gtk.log();
+    const auto code_of = [](const std::string& line) {
+      std::istringstream words(line);
+      std::string kind, code;
+      words >> kind >> code;
+      return code;
+    };
+    const std::string alt = code_of(keys[0]), other = code_of(keys[1]);
+    const std::string alt_press = "press " + alt + " Alt_L", alt_release = "release " + alt + " Alt_L";
+    // The [Alt] that started the capture, with the key of no meaning pressed and let go inside
+    // it where one is sent; then the [Alt] during the capture, alone.
+    std::vector<std::string> expected = {alt_press, alt_release, alt_press, alt_release};
+    if (c.key_sent) {
+      EXPECT_NE(other, alt) << gtk.log();
+      expected.insert(expected.begin() + 1, {"press " + other + " NoSymbol", "release " + other + " NoSymbol"});
+    }
+    EXPECT_EQ(keys, expected) << gtk.log();
+    std::string mapping_after;
+    run_command({"xmodmap", "-pke"}, session_->display_name(), &mapping_after);
+    EXPECT_EQ(mapping_after, mapping_before) << "the keyboard mapping changed";
+    program_.reset();
+  }
+#endif
+}
+
+// Where a lone [Alt] activates the menu bar (Qt's Windows style, as in Firefox or LibreOffice),
+// first without the program, the [Alt] that starts a capture leaves the menu bar of the
+// application in front alone, and no menu comes into the next capture; an [Alt] that the
+// program does not answer (while a capture runs) still activates it.
+TEST_F(VelmorixOnX11, TheAltThatStartsACaptureActivatesNoMenuBarInTheApplicationInFront) {
+  const ScopedVariable x11_session("XDG_SESSION_TYPE", "x11");
+  WindowInFront qt(*session_, VELMORIX_QT_MENU_BAR_WINDOW, "velmorix-qt-menu-bar", work_);
+  qt.focus();
+  hold_alt();
+  ASSERT_TRUE(wait_until([&] { return qt.count("menu bar active") == 1; }, 3s))
+      << "a lone [Alt] does not activate this menu bar:\n" << qt.log();
+  session_->xdotool({"key", "Escape"});
+  ASSERT_TRUE(wait_until([&] { return qt.count("menu bar inactive") == 1; }, 3s)) << qt.log();
+
+  start();
+  qt.focus();
+  session_->move_pointer(300, 200);
+  sleep_for(400ms);
+  hold_alt();
+  wait_for_capture("captured_screen_with_original_cursor.bmp");
+  sleep_for(300ms);
+  EXPECT_EQ(qt.count("menu bar active"), 1) << "the [Alt] of the capture activated the menu bar:\n" << qt.log();
+  EXPECT_EQ(qt.count("menu open"), 0) << qt.log();
+
+  tap_alt_during_a_capture();
+  EXPECT_TRUE(wait_until([&] { return qt.count("menu bar active") == 2; }, 3s))
+      << "the [Alt] that the program did not answer did not reach the application:\n" << qt.log();
 }
 
 }  // namespace

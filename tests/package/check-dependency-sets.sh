@@ -50,13 +50,13 @@ run_set=$(installed_by run-velmorix.sh)
 test_set=$(installed_by test-velmorix.sh)
 
 # What the run command needs: the build, Qt and X11, the window's fonts, the demo's tools.
-for package in build-essential cmake ninja-build qt6-base-dev libx11-dev libxfixes-dev \
+for package in build-essential cmake ninja-build qt6-base-dev libx11-dev libxfixes-dev libxtst-dev \
                fonts-ipafont-gothic fonts-ocr-b xvfb xdotool imagemagick; do
   grep -qx "$package" <<<"$run_set" || fail "the run command does not install $package:
 $run_set"
 done
 # What only the tests need.
-for package in wine wine64 fonts-wine g++-mingw-w64-x86-64 googletest nsis lintian xserver-xephyr openbox \
+for package in wine wine64 fonts-wine g++-mingw-w64-x86-64 googletest nsis lintian xserver-xephyr openbox libgtk-3-dev \
                libgtest-dev libbenchmark-dev xclip dpkg-dev appstream liblnk-utils; do
   ! grep -qx "$package" <<<"$run_set" || fail "the run command installs $package, which only the tests need"
   grep -qx "$package" <<<"$test_set" || fail "the test command does not install $package"

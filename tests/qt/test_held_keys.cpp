@@ -1,9 +1,10 @@
 // The keys the X server's keymap holds down: [Alt] alone starts a capture, [Alt] with any other
-// key is another program's shortcut.
+// key is another program's shortcut; and the key of no meaning that claims [Alt] for the program.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/qt/X11Display.h"
 
@@ -47,6 +48,38 @@ TEST(HeldKeysInKeymap, AltAloneOrWithAnotherKey) {
     EXPECT_EQ(held.alt, each.alt);
     EXPECT_EQ(held.others, each.others);
   }
+}
+
+// A keyboard mapping of five codes from 8 on, two keysyms each (0 is NoSymbol), as the X
+// server gives it; the modifier map as its codes.
+TEST(UnboundKeyCode, TheHighestCodeWithNoKeysymThatIsNoModifier) {
+  constexpr unsigned long kA = 0x61, kDollar = 0x24, kAltL = 0xffe9;
+  struct Case {
+    const char* name;
+    std::vector<unsigned long> keysyms;  // codes 8..12
+    std::vector<std::uint8_t> modifier_codes;
+    std::uint8_t code;
+  };
+  const Case kCases[] = {
+      {"the highest free one", {0, 0, kA, kA, 0, 0, 0, 0, kA, 0}, {}, 11},
+      {"a code bound only at its second level is bound", {0, 0, kA, 0, 0, kDollar, kA, 0, kA, 0}, {}, 8},
+      {"a free code in the modifier map is a modifier", {0, 0, kA, 0, 0, 0, kAltL, 0, 0, 0}, {12, 0, 10}, 8},
+      {"every code bound", {kA, 0, kA, 0, 0, kDollar, kAltL, 0, kA, kA}, {}, 0},
+      {"an empty mapping", {}, {}, 0},
+  };
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    EXPECT_EQ(unbound_key_code(8, each.keysyms, 2, each.modifier_codes), each.code);
+  }
+}
+
+// Key codes outside 8..255 cannot be sent in a key event, whatever the mapping says.
+TEST(UnboundKeyCode, OnlyCodesAKeyEventCanCarry) {
+  const std::vector<unsigned long> free_codes(4, 0);
+  EXPECT_EQ(unbound_key_code(254, free_codes, 1, {}), 255);
+  EXPECT_EQ(unbound_key_code(5, free_codes, 1, {}), 8);
+  EXPECT_EQ(unbound_key_code(4, free_codes, 1, {}), 0);
+  EXPECT_EQ(unbound_key_code(8, free_codes, 0, {}), 0);
 }
 
 }  // namespace

@@ -39,4 +39,25 @@ TEST(SessionChoice, TheSessionDecidesUnlessASourceIsForced) {
   for (const Case& c : cases) EXPECT_EQ(session_kind(c.facts), c.kind) << c.name;
 }
 
+// The session's own type, which a forced source does not change: it decides whether a key may
+// be sent to the application in front and whether GNOME's capture key is offered.
+TEST(SessionChoice, AWaylandSessionIsOneWhateverSourceIsForced) {
+  struct Case {
+    const char* forced;
+    const char* session_type;
+    bool wayland_display;
+    bool wayland;
+  };
+  const Case cases[] = {{"", "x11", false, false},     {"", "wayland", true, true},   {"", "", true, true},
+                        {"", "", false, false},        {"x11", "wayland", true, true}, {"mutter", "x11", false, false},
+                        {"", "x11", true, false},      {"", "tty", false, false}};
+  for (const Case& c : cases) {
+    SessionFacts facts;
+    facts.forced = c.forced;
+    facts.session_type = c.session_type;
+    facts.wayland_display = c.wayland_display;
+    EXPECT_EQ(wayland_session(facts), c.wayland) << c.forced << " " << c.session_type << " " << c.wayland_display;
+  }
+}
+
 }  // namespace

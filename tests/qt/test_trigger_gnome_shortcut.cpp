@@ -185,20 +185,28 @@ TEST(GnomeShortcutOffer, OnlyInGnome) {
   for (const Case& c : cases) EXPECT_EQ(is_gnome_desktop(c.current_desktop), c.gnome) << c.current_desktop;
 }
 
-TEST(GnomeShortcutOffer, OnlyTheNameOwnerAsksInGnomeUntilNo) {
+// On Xorg the program reads the lone [Alt] itself: the question is for GNOME's Wayland session.
+TEST(GnomeShortcutOffer, OnlyTheNameOwnerAsksInGnomesWaylandSessionUntilNo) {
   struct Case {
     bool owns_bus_name;
     const char* current_desktop;
+    bool wayland_session;
     bool declined;
     bool wanted;
   };
-  const Case cases[] = {{true, "ubuntu:GNOME", false, true},
-                        {false, "ubuntu:GNOME", false, false},
-                        {true, "KDE", false, false},
-                        {true, "GNOME", true, false}};
+  const Case cases[] = {{true, "ubuntu:GNOME", true, false, true},
+                        {true, "GNOME", true, false, true},
+                        {false, "ubuntu:GNOME", true, false, false},
+                        {true, "KDE", true, false, false},
+                        {true, "GNOME", true, true, false},
+                        {true, "ubuntu:GNOME", false, false, false},
+                        {true, "GNOME", false, false, false},
+                        {true, "GNOME", false, true, false},
+                        {true, "KDE", false, false, false}};
   for (const Case& c : cases)
-    EXPECT_EQ(offer_wanted(c.owns_bus_name, c.current_desktop, c.declined), c.wanted)
-        << c.owns_bus_name << " " << c.current_desktop << " " << c.declined;
+    EXPECT_EQ(offer_wanted(c.owns_bus_name, c.current_desktop, c.wayland_session, c.declined), c.wanted)
+        << c.owns_bus_name << " " << c.current_desktop << " wayland " << c.wayland_session << " declined "
+        << c.declined;
 }
 
 // ---- GSettings, on the GNOME schemas installed (the test set installs them) ----

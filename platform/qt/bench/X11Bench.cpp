@@ -333,8 +333,9 @@ int main(int argc, char** argv) {
   // The session's source, as the program chooses it: the X server's, KWin's on KDE Plasma
   // Wayland or mutter's on GNOME (bench/kwin_pipeline.sh, bench/mutter_pipeline.sh run it there).
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, false, notice);
-  const SessionKind kind = session_kind(session_facts());
+  const SessionFacts facts = session_facts();
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, facts, false, notice);
+  const SessionKind kind = session_kind(facts);
   std::printf("session: %s\n", kind == SessionKind::KWin     ? "KWin (Wayland)"
                                 : kind == SessionKind::Mutter ? "mutter (GNOME Wayland)"
                                                               : "X11");

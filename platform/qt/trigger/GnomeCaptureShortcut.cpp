@@ -169,8 +169,8 @@ bool is_gnome_desktop(std::string_view current_desktop) {
   return false;
 }
 
-bool offer_wanted(bool owns_bus_name, std::string_view current_desktop, bool declined) {
-  return owns_bus_name && is_gnome_desktop(current_desktop) && !declined;
+bool offer_wanted(bool owns_bus_name, std::string_view current_desktop, bool wayland_session, bool declined) {
+  return owns_bus_name && is_gnome_desktop(current_desktop) && wayland_session && !declined;
 }
 
 bool offer_declined() { return read_user_config_file(kDeclinedFile).has_value(); }

@@ -119,8 +119,9 @@ std::string offer_text(const std::string& key_label);
 // Whether XDG_CURRENT_DESKTOP's value (a list separated by ':') names GNOME.
 bool is_gnome_desktop(std::string_view current_desktop);
 // Whether the offer is made at start-up: only by the Velmorix that owns the D-Bus name (the
-// command reaches that one), only in a GNOME session, and not after the user said "No".
-bool offer_wanted(bool owns_bus_name, std::string_view current_desktop, bool declined);
+// command reaches that one), only in GNOME's Wayland session (on Xorg the program reads the
+// lone [Alt] itself), and not after the user said "No".
+bool offer_wanted(bool owns_bus_name, std::string_view current_desktop, bool wayland_session, bool declined);
 
 // The user's "No", kept in the user's config folder so that the offer is not made at each start.
 bool offer_declined();
