@@ -119,9 +119,9 @@ class BenchDesktop : public QtDesktop {
     mark(kReadEnd);
     return read;
   }
-  bool set_clipboard_picture(const TBitmap& picture) override {
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
     mark(kStoreStart);
-    const bool stored = QtDesktop::set_clipboard_picture(picture);
+    const bool stored = QtDesktop::set_clipboard_picture(picture, kind);
     mark(kStoreEnd);
     return stored;
   }
