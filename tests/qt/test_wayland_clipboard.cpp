@@ -260,7 +260,9 @@ TEST_F(WaylandClipboardTest, OnlyATransientPictureCarriesTheClipboardManagersMar
     const auto types = other_.selection_types();
     EXPECT_TRUE(offers(types, "image/png"));
     EXPECT_EQ(offers(types, "x-kde-passwordManagerHint"), each.marked);
-    if (each.marked) EXPECT_EQ(other_.paste("x-kde-passwordManagerHint"), QByteArray("secret"));
+    if (each.marked) {
+      EXPECT_EQ(other_.paste("x-kde-passwordManagerHint"), QByteArray("secret"));
+    }
     EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), picture);
   }
 }
