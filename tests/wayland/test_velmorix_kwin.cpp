@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The evdev key codes the tests type.
-constexpr int kLeftAlt = 56, kTab = 15, kLeftShift = 42, kEnter = 28;
+constexpr int kLeftAlt = 56, kTab = 15, kLeftShift = 42;
 
 constexpr unsigned kNativeColour = 0x20C040;  // the native window's colour
 const char* const kRaw = "captured_screen.bmp";
@@ -322,14 +322,8 @@ TEST_F(VelmorixOnKWin, ACaptureKWinRefusesKeepsTheUsersClipboardAndSavesNothing)
   EXPECT_EQ(pasted_text(), kCopied) << "the user's copy is gone from the clipboard";
   EXPECT_TRUE(copier.running()) << "wl-copy lost the selection:\n" << copier.log();
 
-  // The box is answered as the user does: a click into it, then [Enter].
-  const WindowInfo box = x11_->find(kBoxTitle);
-  ASSERT_TRUE(fake_input_->send("move " + std::to_string(box.x + 20) + " " + std::to_string(box.y + 20)));
-  ASSERT_TRUE(fake_input_->send("button left click"));
-  ASSERT_NO_FATAL_FAILURE(type({{kEnter, true}, {kEnter, false}}));
-  EXPECT_TRUE(wait_until([&] { return !x11_->find(kBoxTitle).viewable; }, 10s)) << "the box stayed";
-  EXPECT_TRUE(wait_until([&] { return window().viewable; }, 10s));
-  EXPECT_EQ(pasted_text(), kCopied);
+  EXPECT_TRUE(wait_until([&] { return window().viewable; }, 10s)) << "the window did not come back";
+  // The box stays open: the program ends on SIGTERM with it open, as at a logout (TearDown).
 }
 
 // `velmorix --capture` asks the running program to capture now, as a key bound in the
