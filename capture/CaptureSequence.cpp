@@ -29,7 +29,7 @@ std::string file_not_saved_message(const std::string& name) {
 }
 
 // Waits, in milliseconds.
-constexpr int kClipboardEmptyWait = 200;
+constexpr int kClipboardCheckWait = 200;
 constexpr int kImeIndicatorWait = 2000;  // the IME mode indicator has time to disappear
 constexpr int kWindowGoneWait = 500;
 constexpr int kScreenPictureWait = 2000;  // the system puts the screen on the clipboard meanwhile
@@ -64,12 +64,14 @@ class CaptureInProgress {
 };
 
 // When another program holds the clipboard this instance cannot capture reliably: it ends
-// once the capture is over and a fresh instance takes its place.
-void empty_clipboard_or_restart(Desktop& desktop) {
+// once the capture is over and a fresh instance takes its place. The clipboard is only opened
+// and closed here: what the user copied stays there until a grabbed picture of the screen
+// replaces it. The wait after it keeps the capture's rhythm (the window goes 200 ms after
+// [Alt] was seen) without holding the clipboard.
+void check_clipboard_or_restart(Desktop& desktop) {
   if (desktop.open_clipboard()) {
-    desktop.empty_clipboard();
-    desktop.sleep(kClipboardEmptyWait);
     desktop.close_clipboard();
+    desktop.sleep(kClipboardCheckWait);
     return;
   }
   ShowMessage(kClipboardBusyMessage);
@@ -118,10 +120,14 @@ class ScreenshotOfImage1 {
 };
 
 // Print-screen: the desktop's picture of the whole screen goes onto the clipboard, as
-// Windows' print-screen key puts it there; the steps after the wait read it from there.
+// Windows' print-screen key puts it there; the steps after the wait read it from there. Only
+// a picture that was grabbed replaces what the clipboard holds, and it is marked as a step of
+// the capture: the finished picture replaces it within seconds. A picture the clipboard did
+// not take is a failed grab: what the clipboard holds is another program's.
 ScreenGrab print_screen(Desktop& desktop, TBitmap& picture) {
-  const ScreenGrab grab = desktop.grab_screen(picture);
-  if (grab.grabbed) desktop.set_clipboard_picture(picture);
+  ScreenGrab grab = desktop.grab_screen(picture);
+  if (grab.grabbed && !desktop.set_clipboard_picture(picture, ClipboardPicture::Transient))
+    grab = {false, kClipboardRefusedMessage};
   return grab;
 }
 
@@ -139,7 +145,7 @@ std::optional<std::string> composite_and_save(Screenshot& screenshot, const Scre
   if (const std::optional<std::string> file = save_capture_files(screenshot, CapturedPicture::WithPointer))
     return file_not_saved_message(*file);
 
-  if (!desktop.set_clipboard_picture(screenshot.picture)) return kClipboardRefusedMessage;
+  if (!desktop.set_clipboard_picture(screenshot.picture, ClipboardPicture::Finished)) return kClipboardRefusedMessage;
   return std::nullopt;
 }
 
@@ -151,7 +157,7 @@ std::int32_t& busy_flag(CaptureKind kind) {
 
 void run_capture(CaptureKind kind) {
   Desktop& desktop = Application->desktop();
-  empty_clipboard_or_restart(desktop);
+  check_clipboard_or_restart(desktop);
   {
     CaptureInProgress capture(busy_flag(kind));
     Form1->SetVisible(false);  // not in the screenshot

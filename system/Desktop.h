@@ -45,6 +45,16 @@ struct ScreenGrab {
   std::string failure;
 };
 
+// What a picture that the program puts on the clipboard is to the user.
+enum class ClipboardPicture {
+  // A step of the capture (the screen before the pointer is drawn), replaced within seconds:
+  // kept out of the clipboard history, the cloud clipboard and clipboard managers where the
+  // system lets a program ask for it.
+  Transient,
+  // The finished picture that the user pastes: kept as any copy is.
+  Finished,
+};
+
 enum class BoxKind { Plain, Warning, Error, Information, Confirmation };
 
 // One modal message box as the framework asks for it.
@@ -146,9 +156,9 @@ class Desktop {
   // The current cursor's picture, drawn with its top-left corner at (0, 0); none when hidden.
   virtual std::optional<TIcon> current_cursor() = 0;
 
-  // The clipboard.
+  // The clipboard. Opening and closing it changes nothing on it: only a stored picture
+  // replaces what another program put there.
   virtual bool open_clipboard() = 0;  // false when another program holds it
-  virtual void empty_clipboard() = 0;
   virtual void close_clipboard() = 0;
   // Reads the clipboard's picture into `picture`, which takes its width, height, colour depth
   // (BitsPerPixel) and pixels; nothing else of `picture` changes (its Transparent flag is the
@@ -156,7 +166,9 @@ class Desktop {
   // already has, so that capture after capture touches no new memory. Returns false, with
   // `picture` left exactly as it was, when the clipboard holds no picture or an empty one.
   virtual bool clipboard_picture(TBitmap& picture) = 0;
-  virtual bool set_clipboard_picture(const TBitmap& picture) = 0;  // opens, empties, stores, closes
+  // Opens, empties, stores the picture marked as `kind` says, closes; false when the clipboard
+  // did not take it.
+  virtual bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) = 0;
 
   // Modal boxes and dialogs (they run a nested event loop).
   virtual int show_message_box(const MessageBoxRequest& request) = 0;

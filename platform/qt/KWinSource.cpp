@@ -67,13 +67,6 @@ ScreenGrab KWinSource::grab_screen(TBitmap& screen) {
   return grab;
 }
 
-void KWinSource::empty_clipboard() {
-  if (wayland_clipboard_)
-    wayland_clipboard_->clear();
-  else
-    x11_clipboard_.empty();
-}
-
 bool KWinSource::clipboard_picture(TBitmap& picture) {
   if (!wayland_clipboard_) return x11_clipboard_.picture(picture);
   // What the program put there, while no other client has taken the selection since.
@@ -83,10 +76,10 @@ bool KWinSource::clipboard_picture(TBitmap& picture) {
   return true;
 }
 
-bool KWinSource::set_clipboard_picture(const TBitmap& picture) {
-  if (!wayland_clipboard_) return x11_clipboard_.set_picture(picture);
+bool KWinSource::set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) {
+  if (!wayland_clipboard_) return x11_clipboard_.set_picture(picture, kind);
   QImage image = pictures_.take(picture.Width(), picture.Height());
   if (!picture.Empty() && image.isNull()) return false;  // no memory for it
   copy_into(picture, image);
-  return wayland_clipboard_->set_picture(image);
+  return wayland_clipboard_->set_picture(image, kind);
 }

@@ -53,9 +53,8 @@ class KWinSource : public SessionSource {
   ScreenGrab grab_screen(TBitmap& screen) override;
   std::optional<TIcon> cursor_picture() override { return screenshot_.cursor_picture(pointer()); }
 
-  void empty_clipboard() override;
   bool clipboard_picture(TBitmap& picture) override;
-  bool set_clipboard_picture(const TBitmap& picture) override;
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override;
 
   std::string start_up_notice() const override { return notice_; }
 

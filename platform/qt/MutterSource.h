@@ -57,9 +57,10 @@ class MutterSource : public SessionSource {
   ScreenGrab grab_screen(TBitmap& screen) override;
   std::optional<TIcon> cursor_picture() override { return grabbed_cursor_; }
 
-  void empty_clipboard() override { clipboard_.empty(); }
   bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
-  bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
+    return clipboard_.set_picture(picture, kind);
+  }
 
   bool window_stays_mapped() const override { return true; }
   std::string start_up_notice() const override;

@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
+
+#include "platform/qt/ClipboardManagerHint.h"
 
 namespace {
 
@@ -17,11 +20,6 @@ void catch_up_with_the_x_server() {
 
 }  // namespace
 
-void QtClipboard::empty() {
-  // Gives up the selection; the screen's picture claims it again with a fresh time.
-  QGuiApplication::clipboard()->clear();
-}
-
 bool QtClipboard::picture(TBitmap& picture) {
   // While this program owns the clipboard, this is the picture it stored, shared, not copied.
   const QImage image = QGuiApplication::clipboard()->image();
@@ -30,11 +28,14 @@ bool QtClipboard::picture(TBitmap& picture) {
   return true;
 }
 
-bool QtClipboard::set_picture(const TBitmap& picture) {
+bool QtClipboard::set_picture(const TBitmap& picture, ClipboardPicture kind) {
   QImage image = pictures_.take(picture.Width(), picture.Height());
   if (!picture.Empty() && image.isNull()) return false;  // no memory for it
   copy_into(picture, image);
   catch_up_with_the_x_server();
-  QGuiApplication::clipboard()->setImage(image);
+  auto* data = new QMimeData;  // the clipboard takes it
+  data->setImageData(image);
+  if (kind == ClipboardPicture::Transient) data->setData(kClipboardManagerHint, kClipboardManagerSecret);
+  QGuiApplication::clipboard()->setMimeData(data);
   return QGuiApplication::clipboard()->ownsClipboard();
 }

@@ -5,12 +5,14 @@
 
 #include "graphics/Bitmap.h"
 #include "platform/qt/QtImages.h"
+#include "system/Desktop.h"
 
 class QtClipboard {
  public:
-  void empty();
   bool picture(TBitmap& picture);
-  bool set_picture(const TBitmap& picture);
+  // A transient picture carries KDE's mark for what clipboard managers keep out of their history
+  // (ClipboardManagerHint.h).
+  bool set_picture(const TBitmap& picture, ClipboardPicture kind);
   // Puts the two pictures of a capture (the screen, the composite) on the shelf at this size.
   void prepare(int width, int height) { pictures_.prepare(width, height); }
 

@@ -81,10 +81,11 @@ class QtDesktop : public Desktop {
 
   // No clipboard lock here: opening always succeeds and closing has nothing to release.
   bool open_clipboard() override { return true; }
-  void empty_clipboard() override { source_->empty_clipboard(); }
   void close_clipboard() override {}
   bool clipboard_picture(TBitmap& picture) override { return source_->clipboard_picture(picture); }
-  bool set_clipboard_picture(const TBitmap& picture) override { return source_->set_clipboard_picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
+    return source_->set_clipboard_picture(picture, kind);
+  }
 
   int show_message_box(const MessageBoxRequest& request) override;
   std::optional<TColor> choose_color(TColor initial) override;

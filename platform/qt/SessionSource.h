@@ -37,10 +37,9 @@ class SessionSource {
   // The real cursor's picture, its top-left corner at (0, 0); none when it cannot be had.
   virtual std::optional<TIcon> cursor_picture() = 0;
 
-  // The clipboard that the user's applications paste from.
-  virtual void empty_clipboard() = 0;
+  // The clipboard that the user's applications paste from (Desktop::set_clipboard_picture).
   virtual bool clipboard_picture(TBitmap& picture) = 0;
-  virtual bool set_clipboard_picture(const TBitmap& picture) = 0;
+  virtual bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) = 0;
 
   // Whether the window, hidden for a capture, must stay mapped (made transparent instead): where
   // the window manager marks a window mapped again as asking for the user's attention.

@@ -46,9 +46,10 @@ class X11Source : public SessionSource {
   ScreenGrab grab_screen(TBitmap& screen) override;
   std::optional<TIcon> cursor_picture() override { return x11_.cursor_image(); }
 
-  void empty_clipboard() override { clipboard_.empty(); }
   bool clipboard_picture(TBitmap& picture) override { return clipboard_.picture(picture); }
-  bool set_clipboard_picture(const TBitmap& picture) override { return clipboard_.set_picture(picture); }
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
+    return clipboard_.set_picture(picture, kind);
+  }
 
  private:
   // Keeps the screen size that pixel reads check against up to date.

@@ -185,10 +185,6 @@ bool SimDesktop::open_clipboard() {
   return true;
 }
 
-void SimDesktop::empty_clipboard() {
-  if (clipboard_open_) clipboard.reset();
-}
-
 bool SimDesktop::clipboard_picture(TBitmap& picture) {
   if (!clipboard || clipboard->Empty()) return false;
   const bool transparent = picture.Transparent;
@@ -197,10 +193,11 @@ bool SimDesktop::clipboard_picture(TBitmap& picture) {
   return true;
 }
 
-bool SimDesktop::set_clipboard_picture(const TBitmap& picture) {
+bool SimDesktop::set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) {
   if (clipboard_held_by_other || clipboard_takes == 0) return false;
   if (clipboard_takes > 0) --clipboard_takes;
   clipboard = picture;
+  clipboard_stores.push_back(kind);
   return true;
 }
 

@@ -18,7 +18,8 @@
 //    nothing, with the desktop's own word on why;
 //  - current cursor: the picture the test gives, or none;
 //  - clipboard: one picture, which another program can hold, so that opening it fails, or
-//    which can refuse pictures after a number of them;
+//    which can refuse pictures after a number of them; each picture stored is logged with its
+//    kind;
 //  - boxes and dialogs: scripted answers; an unexpected one fails the test;
 //  - icon files: the .ico files the test registers; every other path fails;
 //  - processes, restart and folder lock: a fixed executable path; restarts counted; the
@@ -85,7 +86,7 @@ class SimDesktop : public Desktop {
   std::string grab_failure;  // the desktop's word when the grab delivers nothing
   bool clipboard_held_by_other = false;
   int clipboard_takes = -1;  // pictures the clipboard still takes before it refuses them; -1: all
-  std::optional<TBitmap> clipboard;  // the clipboard's picture
+  std::optional<TBitmap> clipboard;  // the clipboard's picture (a test may put another program's there)
   std::optional<TIcon> cursor;       // the current cursor picture; none: hidden
   std::map<std::string, TIcon> icon_files;  // .ico files that load; every other path fails
   int event_loop_budget_ms = 1000;          // how long run_event_loop() runs when not ended
@@ -111,6 +112,7 @@ class SimDesktop : public Desktop {
     bool window_visible;
   };
   std::vector<ScreenGrabRecord> screen_grabs;
+  std::vector<ClipboardPicture> clipboard_stores;  // the kind of each picture the clipboard took
   int screen_reads = 0;  // screen_pixel and screen_block calls
   struct AltClaimRecord {
     std::int64_t at_ms;
@@ -144,10 +146,9 @@ class SimDesktop : public Desktop {
   ScreenGrab grab_screen(TBitmap& picture) override;
   std::optional<TIcon> current_cursor() override { return cursor; }
   bool open_clipboard() override;
-  void empty_clipboard() override;
   void close_clipboard() override { clipboard_open_ = false; }
   bool clipboard_picture(TBitmap& picture) override;
-  bool set_clipboard_picture(const TBitmap& picture) override;
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override;
   int show_message_box(const MessageBoxRequest& request) override;
   std::optional<TColor> choose_color(TColor initial) override;
   std::optional<std::string> choose_open_file(const std::string& filter_name,

@@ -36,6 +36,29 @@ bool open_clipboard_patiently(HWND owner) {
   }
 }
 
+// Stores a DWORD in a registered format on the open clipboard.
+void put_clipboard_dword(const wchar_t* format_name, DWORD value) {
+  const UINT format = RegisterClipboardFormatW(format_name);
+  if (format == 0) return;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof value);
+  if (!memory) return;
+  if (void* target = GlobalLock(memory)) {
+    *static_cast<DWORD*>(target) = value;
+    GlobalUnlock(memory);
+  }
+  if (!SetClipboardData(format, memory)) GlobalFree(memory);  // the clipboard owns it only once stored
+}
+
+// Clipboard history (Win+V) and the cloud clipboard leave out what carries these formats
+// (Windows 10 1809 and later; earlier Windows and other programs ignore them). The first
+// keeps the entry from every clipboard monitor of Windows; the two others say the same to the
+// history and the cloud one by one, for Windows versions that read only them.
+void mark_transient_on_open_clipboard() {
+  put_clipboard_dword(L"ExcludeClipboardContentFromMonitorProcessing", 0);
+  put_clipboard_dword(L"CanIncludeInClipboardHistory", 0);
+  put_clipboard_dword(L"CanUploadToCloudClipboard", 0);
+}
+
 // This program is not DPI-aware, so on a scaled display Windows answers its questions about
 // the screen in scaled, logical units, while the screen's pictures have physical pixels. While
 // a PhysicalPixels lives, this thread is per-monitor aware and gets physical answers. The
@@ -307,12 +330,10 @@ std::optional<TIcon> Win32Desktop::current_cursor() {
   return picture;
 }
 
-// Opened with the desktop window as owner: emptying the clipboard makes that window its owner,
-// so that another program that empties it while this thread sleeps in the capture tells the
-// desktop window and does not wait for this blocked thread.
+// Opened with the desktop window as owner: a picture stored makes that window the clipboard's
+// owner, so that another program that empties it while this thread sleeps in the capture tells
+// the desktop window and does not wait for this blocked thread. Opening changes nothing on it.
 bool Win32Desktop::open_clipboard() { return open_clipboard_patiently(GetDesktopWindow()); }
-
-void Win32Desktop::empty_clipboard() { EmptyClipboard(); }
 
 void Win32Desktop::close_clipboard() { CloseClipboard(); }
 
@@ -334,10 +355,10 @@ bool Win32Desktop::clipboard_picture(TBitmap& picture) {
   return read;
 }
 
-// Owned by the desktop window, as the emptied clipboard is: this thread sleeps after storing
-// the screen and after the composite, and another program that empties the clipboard then
-// tells the desktop window instead of waiting for this blocked thread.
-bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
+// Owned by the desktop window: this thread sleeps after storing the screen and after the
+// composite, and another program that empties the clipboard then tells the desktop window
+// instead of waiting for this blocked thread.
+bool Win32Desktop::set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) {
   const std::vector<std::uint8_t> dib = dib_from_bitmap(picture);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
   if (!memory) return false;
@@ -352,6 +373,7 @@ bool Win32Desktop::set_clipboard_picture(const TBitmap& picture) {
   EmptyClipboard();
   const bool stored = SetClipboardData(CF_DIB, memory) != nullptr;
   if (!stored) GlobalFree(memory);  // the clipboard owns it only once stored
+  if (stored && kind == ClipboardPicture::Transient) mark_transient_on_open_clipboard();
   CloseClipboard();
   stored_sequence_ = stored ? GetClipboardSequenceNumber() : 0;
   stored_depth_ = picture.BitsPerPixel;

@@ -24,10 +24,10 @@
 //    CAPTUREBLT into a DIB section) into the bitmap; no key is sent;
 //  - current cursor: GetCursorInfo, DrawIconEx onto a 50 × 100 black picture;
 //  - clipboard: opened with a few retries (clipboard history and managers open it right
-//    after each change), emptied with the desktop window as owner; the picture read as
-//    CF_DIB (or CF_BITMAP through GDI) straight into the TBitmap rows (DibPictures); a
-//    picture stored, owned by the desktop window, as a 24-bit CF_DIB that every program can
-//    paste;
+//    after each change); the picture read as CF_DIB (or CF_BITMAP through GDI) straight into
+//    the TBitmap rows (DibPictures); a picture stored, owned by the desktop window, as a
+//    24-bit CF_DIB that every program can paste, a transient one with the formats that keep
+//    it out of clipboard history and the cloud clipboard;
 //  - boxes and dialogs: the message boxes (MessageBoxDialog), ChooseColorW and
 //    GetOpenFileNameW with the program's options, modal to the window while it is shown;
 //  - icon files: .ico files through LoadImageW, the largest picture, with its alpha or its
@@ -94,10 +94,9 @@ class Win32Desktop : public Desktop {
   std::optional<TIcon> current_cursor() override;
 
   bool open_clipboard() override;
-  void empty_clipboard() override;
   void close_clipboard() override;
   bool clipboard_picture(TBitmap& picture) override;
-  bool set_clipboard_picture(const TBitmap& picture) override;
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override;
 
   int show_message_box(const MessageBoxRequest& request) override;
   std::optional<TColor> choose_color(TColor initial) override;

@@ -216,7 +216,7 @@ bool offers(const std::optional<std::vector<std::string>>& types, const std::str
 
 TEST_F(WaylandClipboardTest, ThePastedPngHoldsExactlyThePicture) {
   const QImage picture = noise_picture(320, 200, 1);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   const auto types = other_.selection_types();
   EXPECT_TRUE(offers(types, "image/png"));
   EXPECT_TRUE(offers(types, "image/bmp"));
@@ -228,13 +228,13 @@ TEST_F(WaylandClipboardTest, ThePastedPngHoldsExactlyThePicture) {
 
 TEST_F(WaylandClipboardTest, ThePictureIsSharedNotCopied) {
   const QImage picture = noise_picture(64, 48, 2);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   EXPECT_EQ(clipboard_->picture().constBits(), picture.constBits());
 }
 
 TEST_F(WaylandClipboardTest, EveryPasteOfOneOfferGetsThePicture) {
   const QImage picture = noise_picture(300, 170, 3);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   const QByteArray first = other_.paste("image/png");
   const QByteArray second = other_.paste("image/png");
   EXPECT_EQ(decoded(first, "PNG"), picture);
@@ -243,9 +243,33 @@ TEST_F(WaylandClipboardTest, EveryPasteOfOneOfferGetsThePicture) {
   EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), picture);
 }
 
+// The screen's picture, a step of the capture, carries KDE's mark that keeps it out of
+// Klipper's history; the finished picture is offered as any copy is.
+TEST_F(WaylandClipboardTest, OnlyATransientPictureCarriesTheClipboardManagersMark) {
+  struct Case {
+    const char* name;
+    ClipboardPicture kind;
+    bool marked;
+  };
+  const Case kCases[] = {{"transient", ClipboardPicture::Transient, true},
+                         {"finished", ClipboardPicture::Finished, false}};
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    const QImage picture = noise_picture(40, 30, 11);
+    ASSERT_TRUE(clipboard_->set_picture(picture, each.kind));
+    const auto types = other_.selection_types();
+    EXPECT_TRUE(offers(types, "image/png"));
+    EXPECT_EQ(offers(types, "x-kde-passwordManagerHint"), each.marked);
+    if (each.marked) {
+      EXPECT_EQ(other_.paste("x-kde-passwordManagerHint"), QByteArray("secret"));
+    }
+    EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), picture);
+  }
+}
+
 TEST_F(WaylandClipboardTest, TheBmpHoldsTheRowsBottomUp) {
   const QImage picture = noise_picture(5, 3, 4);  // rows of 20 bytes: no padding either way
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   const QByteArray bmp = other_.paste("image/bmp");
   ASSERT_EQ(bmp.size(), 54 + 5 * 3 * 4);
   EXPECT_EQ(bmp.left(2), QByteArray("BM"));
@@ -257,14 +281,14 @@ TEST_F(WaylandClipboardTest, TheBmpHoldsTheRowsBottomUp) {
 TEST_F(WaylandClipboardTest, ANewPictureReplacesTheOldOne) {
   const QImage first = noise_picture(100, 80, 5);
   const QImage second = noise_picture(90, 60, 6);
-  ASSERT_TRUE(clipboard_->set_picture(first));
-  ASSERT_TRUE(clipboard_->set_picture(second));
+  ASSERT_TRUE(clipboard_->set_picture(first, ClipboardPicture::Finished));
+  ASSERT_TRUE(clipboard_->set_picture(second, ClipboardPicture::Finished));
   EXPECT_EQ(clipboard_->picture(), second);
   EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), second);
 }
 
 TEST_F(WaylandClipboardTest, AnotherClientTakingTheSelectionEndsTheOffer) {
-  ASSERT_TRUE(clipboard_->set_picture(noise_picture(64, 64, 7)));
+  ASSERT_TRUE(clipboard_->set_picture(noise_picture(64, 64, 7), ClipboardPicture::Finished));
   other_.take_selection();
   ASSERT_TRUE(clipboard_->sync());
   EXPECT_TRUE(clipboard_->picture().isNull());
@@ -273,12 +297,12 @@ TEST_F(WaylandClipboardTest, AnotherClientTakingTheSelectionEndsTheOffer) {
 
   // And the program can take it back.
   const QImage picture = noise_picture(64, 64, 8);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), picture);
 }
 
 TEST_F(WaylandClipboardTest, ClearLeavesNoSelection) {
-  ASSERT_TRUE(clipboard_->set_picture(noise_picture(64, 64, 9)));
+  ASSERT_TRUE(clipboard_->set_picture(noise_picture(64, 64, 9), ClipboardPicture::Finished));
   clipboard_->clear();
   EXPECT_TRUE(clipboard_->picture().isNull());
   ASSERT_TRUE(clipboard_->sync());  // the compositor has handled the clearing
@@ -298,7 +322,7 @@ TEST_F(WaylandClipboardTest, ClearEmptiesAnotherClientsSelectionToo) {
 // wait for the slow receiver, nothing would run any more and the test's time limit would end it.)
 TEST_F(WaylandClipboardTest, ASlowReceiverHoldsNothingUp) {
   const QImage picture = noise_picture(1024, 768, 10);  // a PNG of megabytes: many pipefuls
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   const int slow = other_.start_paste("image/png");
   ASSERT_GE(slow, 0);
   EXPECT_EQ(decoded(other_.paste("image/bmp"), "BMP"), picture);
@@ -310,7 +334,7 @@ TEST_F(WaylandClipboardTest, ASlowReceiverHoldsNothingUp) {
 // program gets no SIGPIPE and goes on serving.
 TEST_F(WaylandClipboardTest, AReceiverThatLeavesEarlyEndsOnlyItsPaste) {
   const QImage picture = noise_picture(400, 300, 11);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   const int gone = other_.start_paste("image/bmp");
   ASSERT_GE(gone, 0);
   ::close(gone);
@@ -323,7 +347,7 @@ TEST_F(WaylandClipboardTest, AReceiverThatLeavesEarlyEndsOnlyItsPaste) {
 TEST_F(WaylandClipboardTest, AnotherFormatIsOfferedAsRgb32) {
   const QImage rgb32 = noise_picture(33, 17, 13);
   const QImage picture = rgb32.convertToFormat(QImage::Format_RGB888);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   EXPECT_EQ(clipboard_->picture().format(), QImage::Format_RGB32);
   EXPECT_EQ(decoded(other_.paste("image/bmp"), "BMP"), rgb32);
   EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), rgb32);
@@ -332,7 +356,7 @@ TEST_F(WaylandClipboardTest, AnotherFormatIsOfferedAsRgb32) {
 // A type the program does not offer gets nothing, and the offer goes on.
 TEST_F(WaylandClipboardTest, AnUnofferedTypeGetsNothing) {
   const QImage picture = noise_picture(32, 32, 12);
-  ASSERT_TRUE(clipboard_->set_picture(picture));
+  ASSERT_TRUE(clipboard_->set_picture(picture, ClipboardPicture::Finished));
   EXPECT_TRUE(other_.paste("text/plain").isEmpty());
   EXPECT_EQ(decoded(other_.paste("image/png"), "PNG"), picture);
 }

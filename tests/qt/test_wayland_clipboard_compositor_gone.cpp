@@ -128,14 +128,14 @@ TEST(WaylandClipboardCompositor, GoneLeavesNoPictureAndTakesNoNewOne) {
   auto clipboard = WaylandClipboard::connect(why);
   ASSERT_TRUE(clipboard) << why;
   const QImage picture = filled_picture(0xff336699);
-  ASSERT_TRUE(clipboard->set_picture(picture));
+  ASSERT_TRUE(clipboard->set_picture(picture, ClipboardPicture::Finished));
   EXPECT_EQ(clipboard->picture(), picture);
 
   compositor.go_away();
   QCoreApplication::processEvents();  // the socket notifier may see the end of the connection
   EXPECT_FALSE(clipboard->sync());
   EXPECT_TRUE(clipboard->picture().isNull());
-  EXPECT_FALSE(clipboard->set_picture(filled_picture(0xff996633)));
+  EXPECT_FALSE(clipboard->set_picture(filled_picture(0xff996633), ClipboardPicture::Finished));
   EXPECT_TRUE(clipboard->picture().isNull());
   clipboard->clear();
   QCoreApplication::processEvents();
@@ -150,7 +150,7 @@ TEST(WaylandClipboardCompositor, HungIsGivenUpOn) {
   ASSERT_TRUE(clipboard) << why;
 
   compositor.stop();
-  EXPECT_FALSE(clipboard->set_picture(filled_picture(0xff336699)));
+  EXPECT_FALSE(clipboard->set_picture(filled_picture(0xff336699), ClipboardPicture::Finished));
   EXPECT_TRUE(clipboard->picture().isNull());
 }
 

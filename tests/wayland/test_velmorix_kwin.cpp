@@ -36,6 +36,7 @@ constexpr unsigned kNativeColour = 0x20C040;  // the native window's colour
 const char* const kRaw = "captured_screen.bmp";
 const char* const kAlternateComposite = "captured_screen_with_alternate_cursor.bmp";
 const char* const kOriginalComposite = "captured_screen_with_original_cursor.bmp";
+const char* const kBoxTitle = "Velmorix.exe";  // a message box has the program's title
 // The kwinrc value through which KWin calls the program at the release of a lone [Alt].
 const char* const kOurAltEntry =
     "Alt=io.github.velmorix.Velmorix,/io/github/velmorix/Velmorix,io.github.velmorix.Velmorix,Capture";
@@ -293,6 +294,36 @@ TEST_F(VelmorixOnKWin, AltWithAnotherKeyStartsNothingALoneAltBeforeAndAfterDoes)
 
   ASSERT_NO_FATAL_FAILURE(capture_with_lone_alt(kOriginalComposite));
   EXPECT_EQ(picture_difference(load(kRaw), native_screen()), "");
+}
+
+// The program started from another place than its menu entry names (a copy of it): KWin
+// refuses it the screen. The capture says so in a box and saves nothing, and the text the user
+// copied in a native application stays on the Wayland clipboard, for wl-paste as before.
+TEST_F(VelmorixOnKWin, ACaptureKWinRefusesKeepsTheUsersClipboardAndSavesNothing) {
+  const fs::path copy = work_ / "velmorix";
+  fs::copy_file(velmorix_, copy, fs::copy_options::overwrite_existing);
+  velmorix_ = copy.string();
+  const std::string kCopied = "the user's text " + name_;
+  SessionProcess copier({"wl-copy", "--foreground", kCopied}, work_, session_folder_ / (name_ + ".wl-copy.log"));
+  const auto pasted_text = [] {
+    std::string text;
+    return run_in_session({"timeout", "15", "wl-paste", "--no-newline"}, &text) == 0 ? text : std::string("(none)");
+  };
+  ASSERT_TRUE(wait_until([&] { return pasted_text() == kCopied; }, 10s)) << "wl-copy set no text:\n" << copier.log();
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(focus_native_window_at(300, 700));
+
+  std::string output, errors;
+  EXPECT_EQ(run_in_session({velmorix_, "--capture"}, &output, &errors), 0) << output << errors;
+  ASSERT_TRUE(wait_until([&] { return x11_->find(kBoxTitle).viewable; }, 30s))
+      << "no message box; the program said:\n" << program_->log();
+  EXPECT_FALSE(fs::exists(work_ / kRaw));
+  EXPECT_FALSE(fs::exists(work_ / kOriginalComposite));
+  EXPECT_EQ(pasted_text(), kCopied) << "the user's copy is gone from the clipboard";
+  EXPECT_TRUE(copier.running()) << "wl-copy lost the selection:\n" << copier.log();
+
+  EXPECT_TRUE(wait_until([&] { return window().viewable; }, 10s)) << "the window did not come back";
+  // The box stays open: the program ends on SIGTERM with it open, as at a logout (TearDown).
 }
 
 // `velmorix --capture` asks the running program to capture now, as a key bound in the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <utility>
@@ -153,7 +155,7 @@ TEST_F(WindowsDesktop, PointsOffTheScreenReadAsInvalid) {
 
 TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   const TBitmap picture = test_pattern(37, 21);
-  ASSERT_TRUE(desktop.set_clipboard_picture(picture));
+  ASSERT_TRUE(desktop.set_clipboard_picture(picture, ClipboardPicture::Finished));
   TBitmap back;
   back.Transparent = true;
   ASSERT_TRUE(desktop.clipboard_picture(back));
@@ -176,12 +178,12 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
 
   TBitmap shallow = test_pattern(8, 8);
   shallow.BitsPerPixel = 24;
-  ASSERT_TRUE(desktop.set_clipboard_picture(shallow));
+  ASSERT_TRUE(desktop.set_clipboard_picture(shallow, ClipboardPicture::Finished));
   ASSERT_TRUE(desktop.clipboard_picture(back));
   EXPECT_EQ(back.BitsPerPixel, 24);
 
   // Another program's 24-bit DIB on the clipboard since: its own depth.
-  ASSERT_TRUE(desktop.set_clipboard_picture(picture));
+  ASSERT_TRUE(desktop.set_clipboard_picture(picture, ClipboardPicture::Finished));
   const std::vector<std::uint8_t> dib = dib_from_bitmap(test_pattern(5, 4));
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
   ASSERT_NE(memory, nullptr);
@@ -194,6 +196,76 @@ TEST_F(WindowsDesktop, ThePictureStoredOnTheClipboardReadsBackTheSame) {
   ASSERT_TRUE(desktop.clipboard_picture(back));
   EXPECT_EQ(back.Width(), 5);
   EXPECT_EQ(back.BitsPerPixel, 24);
+}
+
+// A capture stores the screen's picture and, seconds later, the finished one. Only the first
+// carries the formats that keep it out of clipboard history (Win+V) and the cloud clipboard:
+// the history then shows one entry per capture. Both are the picture as stored.
+TEST_F(WindowsDesktop, OnlyATransientPictureIsKeptOutOfClipboardHistoryAndTheCloud) {
+  struct Mark {
+    const wchar_t* format;
+    bool dword_zero;  // its data: a DWORD of 0 (else any data)
+  };
+  const Mark kMarks[] = {{L"ExcludeClipboardContentFromMonitorProcessing", false},
+                         {L"CanIncludeInClipboardHistory", true},
+                         {L"CanUploadToCloudClipboard", true}};
+  struct Case {
+    const char* name;
+    ClipboardPicture kind;
+    bool marked;
+  };
+  const Case kCases[] = {{"the screen", ClipboardPicture::Transient, true},
+                         {"the finished picture", ClipboardPicture::Finished, false}};
+  const TBitmap picture = test_pattern(12, 9);
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_TRUE(desktop.set_clipboard_picture(picture, each.kind));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    for (const Mark& mark : kMarks) {
+      SCOPED_TRACE(std::string(mark.format, mark.format + std::wcslen(mark.format)));
+      const UINT format = RegisterClipboardFormatW(mark.format);
+      ASSERT_NE(format, 0u);
+      EXPECT_EQ(IsClipboardFormatAvailable(format) != FALSE, each.marked);
+      if (each.marked && mark.dword_zero) {
+        HANDLE data = GetClipboardData(format);
+        ASSERT_NE(data, nullptr);
+        ASSERT_GE(GlobalSize(data), sizeof(DWORD));
+        const auto* value = static_cast<const DWORD*>(GlobalLock(data));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*value, 0u);
+        GlobalUnlock(data);
+      }
+    }
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
+    TBitmap back;
+    ASSERT_TRUE(desktop.clipboard_picture(back));
+    EXPECT_EQ(picture_difference(back, picture), "");
+  }
+}
+
+// The check at the start of a capture opens and closes the clipboard: what another program put
+// there stays.
+TEST_F(WindowsDesktop, OpeningAndClosingTheClipboardKeepsAnotherProgramsText) {
+  const char kText[] = "the user's text";
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof kText);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(GlobalLock(memory), kText, sizeof kText);
+  GlobalUnlock(memory);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_NE(SetClipboardData(CF_TEXT, memory), nullptr);
+  CloseClipboard();
+
+  ASSERT_TRUE(desktop.open_clipboard());
+  desktop.close_clipboard();
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  EXPECT_STREQ(text, kText);
+  if (text) GlobalUnlock(data);
+  CloseClipboard();
 }
 
 TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture) {
@@ -212,7 +284,7 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
   for (int y = 0; y < 25; ++y)
     std::copy(picture.ScanLine(y), picture.ScanLine(y) + 40, static_cast<std::uint32_t*>(bits) + y * 40);
   ASSERT_TRUE(desktop.open_clipboard());
-  desktop.empty_clipboard();
+  EmptyClipboard();
   ASSERT_TRUE(SetClipboardData(CF_BITMAP, handle));
   desktop.close_clipboard();
 
@@ -222,7 +294,7 @@ TEST_F(WindowsDesktop, ABitmapHandleOnTheClipboardIsReadLikeAPrintScreenPicture)
 
   // An empty clipboard leaves the picture exactly as it was.
   ASSERT_TRUE(desktop.open_clipboard());
-  desktop.empty_clipboard();
+  EmptyClipboard();
   desktop.close_clipboard();
   TBitmap kept = read;
   EXPECT_FALSE(desktop.clipboard_picture(kept));
@@ -276,7 +348,7 @@ TEST_F(WindowsDesktop, AClipboardHeldByAnotherProgramCannotBeOpenedReadOrFilled)
     EXPECT_FALSE(desktop.open_clipboard());
     TBitmap none;
     EXPECT_FALSE(desktop.clipboard_picture(none));
-    EXPECT_FALSE(desktop.set_clipboard_picture(test_pattern(4, 4)));
+    EXPECT_FALSE(desktop.set_clipboard_picture(test_pattern(4, 4), ClipboardPicture::Finished));
     EXPECT_TRUE(holder.let_go()) << "the other thread could not open the clipboard";
   }
   ASSERT_TRUE(desktop.open_clipboard());
@@ -296,14 +368,14 @@ TEST_F(WindowsDesktop, AClipboardHeldForAMomentIsWaitedFor) {
          if (opened) desktop.close_clipboard();
          return opened;
        }},
-      {"store a picture", [&] { return desktop.set_clipboard_picture(test_pattern(6, 5)); }},
+      {"store a picture", [&] { return desktop.set_clipboard_picture(test_pattern(6, 5), ClipboardPicture::Finished); }},
       {"read the picture", [&] {
          TBitmap read;
          return desktop.clipboard_picture(read) && picture_difference(read, test_pattern(6, 5)).empty();
        }},
       {"store the screen", [&] {
          TBitmap screen, read;
-         return desktop.grab_screen(screen).grabbed && desktop.set_clipboard_picture(screen) &&
+         return desktop.grab_screen(screen).grabbed && desktop.set_clipboard_picture(screen, ClipboardPicture::Finished) &&
                 desktop.clipboard_picture(read) && read.Width() == GetSystemMetrics(SM_CXVIRTUALSCREEN);
        }},
   };

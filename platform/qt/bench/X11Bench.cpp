@@ -72,7 +72,7 @@ struct Step {
 };
 constexpr std::size_t kGrabStep = 1;  // "grab the screen"
 constexpr Step kSteps[] = {
-    {"tick, empty the clipboard, hide the window", kCaptureStart, kGrabStart},
+    {"tick, check the clipboard, hide the window", kCaptureStart, kGrabStart},
     {"grab the screen", kGrabStart, kGrabEnd},
     {"the screen onto the clipboard", kGrabEnd, kPendingStart},
     {"pending events (the nested tick)", kPendingStart, kPendingEnd},
@@ -119,9 +119,9 @@ class BenchDesktop : public QtDesktop {
     mark(kReadEnd);
     return read;
   }
-  bool set_clipboard_picture(const TBitmap& picture) override {
+  bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
     mark(kStoreStart);
-    const bool stored = QtDesktop::set_clipboard_picture(picture);
+    const bool stored = QtDesktop::set_clipboard_picture(picture, kind);
     mark(kStoreEnd);
     return stored;
   }

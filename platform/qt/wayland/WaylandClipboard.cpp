@@ -22,6 +22,8 @@
 #include <cstring>
 #include <list>
 
+#include "platform/qt/ClipboardManagerHint.h"
+
 namespace {
 
 // How long the program waits for the compositor's answer: it answers in a moment unless it
@@ -38,6 +40,7 @@ constexpr int kBmpHeaderSize = 14 + 40;
 // with the pastes under way, which finish even when the selection has moved on meanwhile.
 struct Offer {
   QImage picture;
+  bool transient = false;  // marked for clipboard managers
   QByteArray png;
   bool png_made = false;
   // The offer's data-control source while the offer is the program's selection, null after.
@@ -281,6 +284,12 @@ struct WaylandClipboard::Connection {
 
   // A receiver asks for the selection in `type` through `fd`.
   void serve(const std::shared_ptr<Offer>& offer, const char* type, int fd) {
+    if (offer->transient && std::strcmp(type, kClipboardManagerHint) == 0) {
+      // A few bytes: a fresh pipe has room for them at once.
+      (void)!write_without_sigpipe(fd, kClipboardManagerSecret, std::strlen(kClipboardManagerSecret));
+      ::close(fd);
+      return;
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->fd = fd;
     transfer->offer = offer;
@@ -497,18 +506,20 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::connect(std::string& why) {
   return std::unique_ptr<WaylandClipboard>(new WaylandClipboard(std::move(connection)));
 }
 
-bool WaylandClipboard::set_picture(const QImage& picture) {
+bool WaylandClipboard::set_picture(const QImage& picture, ClipboardPicture kind) {
   Connection& c = *connection_;
   if (!c.usable() || picture.isNull()) return false;
   auto offer = std::make_shared<Offer>();
   offer->picture =
       picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
   if (offer->picture.isNull()) return false;
+  offer->transient = kind == ClipboardPicture::Transient;
   offer->owner = this;
   offer->source = zwlr_data_control_manager_v1_create_data_source(c.manager);
   zwlr_data_control_source_v1_add_listener(offer->source, &Connection::source_listener, offer.get());
   zwlr_data_control_source_v1_offer(offer->source, kPngType);
   if (bmp_possible(offer->picture)) zwlr_data_control_source_v1_offer(offer->source, kBmpType);
+  if (offer->transient) zwlr_data_control_source_v1_offer(offer->source, kClipboardManagerHint);
   zwlr_data_control_device_v1_set_selection(c.device, offer->source);
   // The earlier offer's source goes only now: destroyed first, it would empty the clipboard for
   // a moment.

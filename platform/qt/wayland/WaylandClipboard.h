@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "system/Desktop.h"
+
 // The Wayland clipboard of the session, set through the data-control protocol, so that native
 // Wayland applications paste what the program copied.
 class WaylandClipboard {
@@ -30,11 +32,12 @@ class WaylandClipboard {
 
   // Offers `picture` (RGB32; another format is converted once here) as the selection from now
   // on: as "image/png", encoded once, at the first paste, then kept for the next ones, and as
-  // "image/bmp", written straight from the picture's rows. Served from the Qt event loop until
-  // another client takes the selection. The QImage is shared, not copied. Waits for the
+  // "image/bmp", written straight from the picture's rows; a transient picture also carries
+  // KDE's mark for clipboard managers (ClipboardManagerHint.h). Served from the Qt event loop
+  // until another client takes the selection. The QImage is shared, not copied. Waits for the
   // compositor's answer (at most two seconds, when it hangs). False when the compositor did
   // not take it, is gone, or the picture is null.
-  bool set_picture(const QImage& picture);
+  bool set_picture(const QImage& picture, ClipboardPicture kind);
   // The selection is emptied (set to nothing), as emptying a clipboard does, whoever set it.
   void clear();
   // The picture this program offers now, or a null image when another client has taken the

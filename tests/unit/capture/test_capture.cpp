@@ -15,6 +15,13 @@ namespace {
 const char* const kScreenFile = "captured_screen.bmp";
 const char* const kAlternateFile = "captured_screen_with_alternate_cursor.bmp";
 
+// Another program's picture on the clipboard, as the user copied it before the capture.
+TBitmap another_programs_picture() {
+  TBitmap picture(64, 48);
+  picture.Canvas().FillRect({0, 0, 64, 48}, RGB(200, 10, 120));
+  return picture;
+}
+
 class Capture : public CaptureTest {
  protected:
   void SetUp() override {
@@ -286,7 +293,7 @@ TEST_F(Capture, ClipboardHeldByAnotherProgramRestartsTheProgramAfterTheCapture) 
 
 TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) {
   choose_alternate(&TForm1::RadioButton7);
-  desktop.clipboard = TBitmap(64, 48);  // an old picture, emptied before the key press
+  desktop.clipboard = another_programs_picture();  // what the user copied: not taken for the screen
   desktop.grab_delivers = false;
   bool window_visible_during_message = false;
   desktop.answer_box("OK", [&] {
@@ -312,27 +319,84 @@ TEST_F(Capture, NoScreenPictureAfterTheWaitIsReportedAndALaterAltCapturesAgain) 
   EXPECT_EQ(picture_difference(decoded(kAlternateFile), screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor)), "");
 }
 
-// A desktop service that refuses the grab or does not answer (a Wayland desktop's screenshot
-// interface): its own word on what to do is shown, nothing is saved, the last screenshots stay
-// as they were and no picture of the failed capture reaches the clipboard.
-TEST_F(Capture, AFailedGrabShowsTheDesktopsWordAndKeepsTheLastScreenshots) {
+// A capture that fails before a picture of the screen is on the clipboard: the desktop
+// delivers nothing, a desktop service refuses the grab or does not answer (a Wayland desktop's
+// screenshot interface, with its own word on what to do), or the clipboard does not take the
+// screen's picture. The message says what failed, nothing is saved, the last screenshots stay
+// as they were and the clipboard keeps what the user copied; the next capture that works
+// replaces it with the result.
+TEST_F(Capture, AFailedCaptureKeepsTheClipboardAndTheLastScreenshots) {
+  struct Case {
+    const char* name;
+    bool grab_delivers;
+    const char* grab_failure;
+    int clipboard_takes;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"nothing delivered", false, "", -1,
+       "画面の画像をクリップボードから取得できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい"},
+      {"refused with the desktop's word", false, "KWin refused: start Velmorix from its menu entry", -1,
+       "KWin refused: start Velmorix from its menu entry"},
+      {"the screen's picture not taken", true, "", 0,
+       "キャプチャー画像をクリップボードに格納できませんでした\n\nお手数ですが、もう一度[Alt]ボタンを押して下さい"},
+  };
   choose_alternate(&TForm1::RadioButton7);
   capture_with_alt();
   const std::optional<std::string> last_screen = read_file(kScreenFile);
   const std::optional<std::string> last_composite = read_file(kAlternateFile);
   ASSERT_TRUE(last_screen && last_composite);
+  const TBitmap copied = another_programs_picture();
 
-  desktop.grab_delivers = false;
-  desktop.grab_failure = "KWin refused: start Velmorix from its menu entry";
+  for (const Case& each : kCases) {
+    SCOPED_TRACE(each.name);
+    desktop.clipboard = copied;
+    desktop.clipboard_stores.clear();
+    desktop.grab_delivers = each.grab_delivers;
+    desktop.grab_failure = each.grab_failure;
+    desktop.clipboard_takes = each.clipboard_takes;
+    const std::size_t boxes_before = desktop.boxes.size();
+    desktop.answer_box("OK");
+    capture_with_alt();
+
+    ASSERT_EQ(desktop.boxes.size(), boxes_before + 1);
+    EXPECT_EQ(desktop.boxes.back().request.text, each.message);
+    EXPECT_EQ(read_file(kScreenFile), last_screen);
+    EXPECT_EQ(read_file(kAlternateFile), last_composite);
+    ASSERT_TRUE(desktop.clipboard.has_value()) << "the user's copy is gone";
+    EXPECT_EQ(picture_difference(*desktop.clipboard, copied), "") << "the user's copy was replaced";
+    EXPECT_TRUE(desktop.clipboard_stores.empty());
+    expect_window_back_and_idle();
+
+    desktop.grab_delivers = true;
+    desktop.grab_failure.clear();
+    desktop.clipboard_takes = -1;
+    desktop.set_pointer(400, 300);
+    capture_with_alt();
+    const TBitmap expected = screen_with_mask(MaskId::Fill15, 400, 300, kCursorColor);
+    ASSERT_TRUE(desktop.clipboard.has_value());
+    EXPECT_EQ(picture_difference(*desktop.clipboard, expected), "") << "the next capture's result";
+    EXPECT_EQ(picture_difference(decoded(kAlternateFile), expected), "");
+  }
+}
+
+// Two pictures go onto the clipboard in a capture: the screen's, which the next step reads back
+// and the result replaces seconds later, and the result, which the user pastes. Only the
+// first is transient (kept out of clipboard histories); when the capture stops between them,
+// the clipboard holds the screen's picture, marked transient.
+TEST_F(Capture, TheScreenGoesOnTheClipboardAsTransientAndTheResultAsFinished) {
+  choose_alternate(&TForm1::RadioButton7);
+  capture_with_alt();
+  EXPECT_EQ(desktop.clipboard_stores, (std::vector<ClipboardPicture>{ClipboardPicture::Transient, ClipboardPicture::Finished}));
+
+  desktop.clipboard_stores.clear();
+  block_file(kAlternateFile);
   desktop.answer_box("OK");
   capture_with_alt();
-
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].request.text, "KWin refused: start Velmorix from its menu entry");
-  EXPECT_EQ(read_file(kScreenFile), last_screen);
-  EXPECT_EQ(read_file(kAlternateFile), last_composite);
-  EXPECT_FALSE(desktop.clipboard.has_value()) << "emptied at the start, and nothing put there since";
-  expect_window_back_and_idle();
+  ASSERT_TRUE(desktop.clipboard.has_value());
+  EXPECT_EQ(picture_difference(*desktop.clipboard, desktop.screen), "");
+  EXPECT_EQ(desktop.clipboard_stores, std::vector<ClipboardPicture>{ClipboardPicture::Transient});
 }
 
 TEST_F(Capture, FileThatCannotBeWrittenIsReportedAndStopsTheCapture) {

@@ -297,9 +297,9 @@ echo "$windows" | sed 's/^/  window /'
 check "the window came back above, and did not take the focus (the message box has it)" \
   grep -Eq "^[0-9]+ velmorix above=true active=false normal=true" <<<"$windows"
 types=$(wl-paste --list-types 2>/dev/null)
-check "the capture emptied the clipboard through the data-control protocol (the text is gone)" \
-  test "$(wl-paste --no-newline 2>/dev/null)" != velmorix-before
-check "and offers no picture after the failed capture (types: ${types//$'\n'/ })" bash -c "! grep -q '^image/' <<<'$types'"
+check "the failed capture left the native application's text on the clipboard" \
+  test "$(wl-paste --no-newline 2>/dev/null)" == velmorix-before
+check "and put no picture there (types: ${types//$'\n'/ })" bash -c "! grep -q '^image/' <<<'$types'"
 check "the program is alive after the capture" program_alive
 
 # [Alt] with another key is no trigger: each of these, then a lone [Alt], gives one Activated.
