@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -224,8 +225,9 @@ TEST_F(ForgetHome, WhatStaysIsNamedAndFails) {
   const forget::Report report = forget::forget_everything(places(no_bus()));
   ::chmod((folder + QStringLiteral("/locked")).toUtf8().constData(), 0700);
   EXPECT_TRUE(report.failed);
-  EXPECT_EQ(report.problems.back(),
-            filled(forget::kForgetFolderFailedMessage, {{"path", (folder + QStringLiteral("/locked")).toStdString()}}));
+  const std::string said =
+      filled(forget::kForgetFolderFailedMessage, {{"path", (folder + QStringLiteral("/locked")).toStdString()}});
+  EXPECT_EQ(std::count(report.problems.begin(), report.problems.end(), said), 1);
 }
 
 // ---- kwinrc: only our [Alt] entry goes ----
@@ -345,29 +347,25 @@ class FakeKglobalaccel : public QDBusVirtualObject {
   QStringList calls_;
 };
 
-// The fake registered on the bus under `service` at `path` (and below it), answering on a
-// thread of its own.
+// The fake registered on the bus under `service` for every object path (kglobalaccel's
+// components are objects of their own), answering on a thread of its own.
 class OnBus {
  public:
-  OnBus(PrivateBus& bus, QDBusVirtualObject& object, const QString& service, const QString& path) : path_(path) {
+  OnBus(PrivateBus& bus, QDBusVirtualObject& object, const QString& service) {
     qDBusRegisterMetaType<QList<QStringList>>();
+    connection_ = std::make_unique<QDBusConnection>(bus.connect());
+    connection_->registerVirtualObject(QStringLiteral("/"), &object, QDBusConnection::SubPath);
     thread_.start();
     object.moveToThread(&thread_);
-    connection_ = std::make_unique<QDBusConnection>(bus.connect());
-    connection_->registerVirtualObject(path_, &object, QDBusConnection::SubPath);
-    // kglobalaccel's components live below /component.
-    connection_->registerVirtualObject(QStringLiteral("/component"), &object, QDBusConnection::SubPath);
     connection_->registerService(service);
   }
   ~OnBus() {
-    connection_->unregisterObject(QStringLiteral("/component"), QDBusConnection::UnregisterTree);
-    connection_->unregisterObject(path_, QDBusConnection::UnregisterTree);
+    connection_->unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     thread_.quit();
     thread_.wait();
   }
 
  private:
-  QString path_;
   QThread thread_;
   std::unique_ptr<QDBusConnection> connection_;
 };
@@ -415,7 +413,7 @@ TEST_F(ForgetHome, PlasmaBindingsOfOursGoAndTheUsersStay) {
                                  {QStringLiteral("token_a1"), {kOurCapture}},
                                  {QStringLiteral("token_b2"), {users}},
                                  {QStringLiteral("kwin"), {{QStringLiteral("Window Close"), QStringLiteral("Close Window")}}}});
-  OnBus on_bus(bus, kglobalaccel, QLatin1String(plasma_shortcut::kService), QLatin1String(plasma_shortcut::kPath));
+  OnBus on_bus(bus, kglobalaccel, QLatin1String(plasma_shortcut::kService));
   const forget::Report report = while_events_run([&] { return forget::forget_everything(places(bus.connect())); });
   EXPECT_EQ(report.removed,
             (std::vector<std::string>{
@@ -434,7 +432,7 @@ TEST_F(ForgetHome, APlasmaBindingARunningProgramHoldsIsNamedAndFails) {
   FakeKglobalaccel::Shortcut held = kOurCapture;
   held.present = true;
   FakeKglobalaccel kglobalaccel({{QStringLiteral("io.github.velmorix.Velmorix"), {held}}});
-  OnBus on_bus(bus, kglobalaccel, QLatin1String(plasma_shortcut::kService), QLatin1String(plasma_shortcut::kPath));
+  OnBus on_bus(bus, kglobalaccel, QLatin1String(plasma_shortcut::kService));
   const forget::Report report = while_events_run([&] { return forget::forget_everything(places(bus.connect())); });
   EXPECT_EQ(report.removed, std::vector<std::string>{});
   EXPECT_EQ(report.problems, std::vector<std::string>{filled(forget::kForgetPlasmaFailedMessage,
@@ -453,7 +451,7 @@ TEST_F(ForgetHome, WithoutKglobalaccelItsFileTellsWhatWaits) {
     const forget::Report report = forget::forget_everything(places(no_bus()));
     EXPECT_EQ(report.failed, ours_there);
     const std::string said = filled(forget::kForgetPlasmaNotRunningMessage, {{"file", kglobalshortcutsrc().toStdString()}});
-    EXPECT_EQ(report.problems.back() == said, ours_there);
+    EXPECT_EQ(std::count(report.problems.begin(), report.problems.end(), said), ours_there ? 1 : 0);
     EXPECT_EQ(read_file(kglobalshortcutsrc()), text);
   }
 }
@@ -463,7 +461,7 @@ TEST_F(ForgetHome, KwinReadsTheFileAgain) {
   START_PRIVATE_BUS(bus);
   write_file(kwinrc(), "[ModifierOnlyShortcuts]\nAlt=" OURS "\n");
   FakeKglobalaccel kwin({});
-  OnBus on_bus(bus, kwin, QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"));
+  OnBus on_bus(bus, kwin, QStringLiteral("org.kde.KWin"));
   const forget::Report report = while_events_run([&] { return forget::forget_everything(places(bus.connect())); });
   EXPECT_EQ(read_file(kwinrc()), "");
   EXPECT_EQ(kwin.calls(), QStringList{QStringLiteral("reconfigure")});
