@@ -206,6 +206,19 @@ TEST_F(ForgetHome, TheSettingsFolderGoesWithAllItHoldsButNothingItLinksTo) {
   EXPECT_TRUE(QFileInfo::exists(work()));
 }
 
+// A link under the folder's name (to the working folder, say) goes alone.
+TEST_F(ForgetHome, ALinkUnderTheFoldersNameGoesAloneWhatItLeadsToStays) {
+  const QString folder = QString::fromStdString(user_config_folder());
+  ASSERT_TRUE(QFile::link(work(), folder));
+  const forget::Report report = forget::forget_everything(places(no_bus()));
+  EXPECT_EQ(report.removed, std::vector<std::string>{filled(forget::kForgetFolderLinkRemovedMessage,
+                                                            {{"folder", folder.toStdString()},
+                                                             {"target", work().toStdString()}})});
+  EXPECT_FALSE(report.failed);
+  EXPECT_FALSE(QFileInfo(folder).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST_F(ForgetHome, AnEmptyFolderIsSaidToBeEmpty) {
   const QString folder = QString::fromStdString(user_config_folder());
   ASSERT_TRUE(QDir().mkpath(folder));

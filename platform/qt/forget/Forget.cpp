@@ -108,6 +108,10 @@ void forget_config_folder(const Places&, Report& report) {
     fail(report, filled(kForgetFolderFailedMessage, {{"path", removal.left}}));
     return;
   }
+  if (!removal.link_target.empty()) {
+    report.removed.push_back(filled(kForgetFolderLinkRemovedMessage, {{"folder", folder}, {"target", removal.link_target}}));
+    return;
+  }
   std::string contents;
   int others = 0;
   for (const std::string& name : removal.names) {

@@ -31,6 +31,8 @@ inline const char* const kForgetKwinrcRemovedMessage =
     "正しく終了しなかった Velmorix が KWin の設定ファイル {file} に残した [Alt] の設定（[ModifierOnlyShortcuts] "
     "グループの Alt の行）を削除しました。";
 inline const char* const kForgetFolderRemovedMessage = "Velmorix の設定フォルダーを中身ごと削除しました: {folder}（{contents}）";
+inline const char* const kForgetFolderLinkRemovedMessage =
+    "Velmorix の設定フォルダーの名前で置かれていたリンクを削除しました: {folder}（リンク先の {target} はそのままです）";
 // What the folder held, for {contents}: the files the program writes there, by what they are.
 inline const char* const kForgetRestoreTokenContent = "画面の撮影を毎回確認しないための許可";
 inline const char* const kForgetDeclinedContent = "GNOME の撮影のキーの提案に「いいえ」と答えた記録";

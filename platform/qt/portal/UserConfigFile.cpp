@@ -106,9 +106,10 @@ UserConfigFolderRemoval remove_user_config_folder() {
   const fs::file_status status = fs::symlink_status(folder, error);
   if (!fs::exists(status)) return removal;
   removal.existed = true;
-  if (fs::is_directory(status) || (fs::is_symlink(status) && fs::is_directory(fs::status(folder, error)))) {
-    // Entry by entry, so that a link under the folder's name is entered once (the iterator
-    // follows it) and nothing below it is followed (remove_all removes links as links).
+  if (fs::is_symlink(status)) {
+    removal.link_target = fs::read_symlink(folder, error).string();
+  } else if (fs::is_directory(status)) {
+    // Entry by entry, to know what it held; remove_all removes the links in it as links.
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
       entries.push_back(it->path());

@@ -29,8 +29,10 @@ void remove_user_config_file(const std::string& file_name);
 struct UserConfigFolderRemoval {
   bool existed = false;            // there was a folder (or a link under its name)
   std::vector<std::string> names;  // the names it held, sorted
+  std::string link_target;         // where a link under the folder's name led (it alone went)
   std::string left;                // empty when everything went; else the first path that stayed
 };
-// Removes the folder and everything in it. Links in it are removed, never followed; a link under
-// the folder's own name loses what the folder it leads to holds, and goes itself.
+// Removes the folder and everything in it. Links are removed, never followed: a link under the
+// folder's own name goes alone, and what it leads to (which may be any folder of the user's)
+// stays as it is.
 UserConfigFolderRemoval remove_user_config_folder();

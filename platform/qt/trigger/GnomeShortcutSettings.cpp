@@ -40,6 +40,13 @@ std::vector<std::string> strings_of(GSettings* settings, const char* key) {
   return strings;
 }
 
+bool set_paths(GSettings* list_settings, const std::vector<std::string>& paths) {
+  std::vector<const gchar*> list;
+  for (const std::string& path : paths) list.push_back(path.c_str());
+  list.push_back(nullptr);
+  return g_settings_set_strv(list_settings, kCustomListKey, list.data());
+}
+
 // The bindings of every key of `schema` that holds one (type s or as).
 void add_bindings(GSettingsSchema* schema, GSettingsBackend* backend, std::vector<std::string>& taken) {
   const Owned<GSettings> settings = open(schema, backend);
@@ -77,17 +84,6 @@ Settings read_settings(GSettingsBackend* backend) {
   }
   return result;
 }
-
-namespace {
-
-bool set_paths(GSettings* list_settings, const std::vector<std::string>& paths) {
-  std::vector<const gchar*> list;
-  for (const std::string& path : paths) list.push_back(path.c_str());
-  list.push_back(nullptr);
-  return g_settings_set_strv(list_settings, kCustomListKey, list.data());
-}
-
-}  // namespace
 
 bool add_custom_shortcut(const CustomShortcut& shortcut, GSettingsBackend* backend) {
   const Owned<GSettingsSchema> media_keys = find_schema(kMediaKeysSchema);
