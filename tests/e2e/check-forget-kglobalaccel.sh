@@ -4,8 +4,9 @@
 # check's own, its file in a home of the check's own. The bindings are made as
 # xdg-desktop-portal-kde makes them (a component named by our application id, or by a session,
 # "token_…", holding the shortcut "capture" with our description) and marked inactive, as when
-# the portal's session has ended. Ours go, and leave kglobalaccel's file; a user's component
-# stays; a binding a running program still holds stays, and the run fails saying so.
+# the portal's session has ended. With kglobalaccel stopped, its file tells that ours wait
+# there and the run fails saying so; with it running, ours go and leave its file, a user's
+# component stays; a binding a running program still holds stays, and the run fails saying so.
 #
 #   check-forget-kglobalaccel.sh VELMORIX
 set -euo pipefail
@@ -31,11 +32,17 @@ dbus-run-session -- bash -euo pipefail -c '
   DISPLAY=:$number kglobalaccel5 >"$HOME/kglobalaccel.log" 2>&1 &
   kglobalaccel=$!
   trap "kill $kglobalaccel $xvfb 2>/dev/null; wait" EXIT
-  for _ in $(seq 100); do
-    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
-      org.kde.kglobalaccel | grep -q true && break
-    sleep 0.1
-  done
+  # Waits until kglobalaccel owns its name (a call to it would have the bus start one without
+  # the display).
+  wait_for_kglobalaccel() {
+    for _ in $(seq 100); do
+      gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
+        org.kde.kglobalaccel | grep -q true && return
+      sleep 0.1
+    done
+    fail "kglobalaccel5 did not start: $(cat "$HOME/kglobalaccel.log")"
+  }
+  wait_for_kglobalaccel
   call() { gdbus call --session -d org.kde.kglobalaccel -o /kglobalaccel -m "org.kde.KGlobalAccel.$1" "${@:2}" >/dev/null; }
   description="スクリーンショットを撮る（Velmorix）"
   # bind COMPONENT SHORTCUT NAME KEY [held]: a shortcut as a program registers it through
@@ -55,6 +62,23 @@ dbus-run-session -- bash -euo pipefail -c '
   bind token_b2 toggle "Toggle" 16777265                            # F2, a user'"'"'s
   [ "$(components)" = "io.github.velmorix.Velmorix token_a1 token_b2 " ] || fail "kglobalaccel holds $(components)"
 
+  # kglobalaccel writes its file a moment after a change. Without kglobalaccel the file tells
+  # that ours wait there, and the run fails saying so.
+  file=$XDG_CONFIG_HOME/kglobalshortcutsrc
+  for _ in $(seq 50); do grep -q "^\[token_b2\]" "$file" 2>/dev/null && break; sleep 0.1; done
+  kill $kglobalaccel
+  wait $kglobalaccel || true
+  status=0
+  "$PROGRAM" --forget >"$HOME/out" 2>"$HOME/err" || status=$?
+  [ "$status" = 1 ] || fail "without kglobalaccel velmorix --forget ended with $status"
+  grep -qF "velmorix: KDE Plasma のショートカットの設定に Velmorix の撮影のショートカットが残っていますが（$file）" "$HOME/err" ||
+    fail "without kglobalaccel it said: $(cat "$HOME/err")"
+  DISPLAY=:$number kglobalaccel5 >>"$HOME/kglobalaccel.log" 2>&1 &
+  kglobalaccel=$!
+  trap "kill $kglobalaccel $xvfb 2>/dev/null; wait" EXIT
+  wait_for_kglobalaccel
+  [ "$(components)" = "io.github.velmorix.Velmorix token_a1 token_b2 " ] || fail "kglobalaccel read back $(components)"
+
   status=0
   "$PROGRAM" --forget >"$HOME/out" 2>"$HOME/err" || status=$?
   [ "$status" = 0 ] || fail "velmorix --forget ended with $status: $(cat "$HOME/err")"
@@ -66,7 +90,6 @@ instead of
 $expected"
   [ "$(components)" = "token_b2 " ] || fail "kglobalaccel holds $(components) after the run"
   # kglobalaccel has written its file without them.
-  file=$XDG_CONFIG_HOME/kglobalshortcutsrc
   grep -q "^\[token_b2\]" "$file" || fail "the user'"'"'s component left the file: $(cat "$file")"
   ! grep -q "io.github.velmorix.Velmorix\|token_a1\|$description" "$file" || fail "ours stayed in the file: $(cat "$file")"
 

@@ -153,6 +153,9 @@ Removal remove_our_components(QDBusConnection bus) {
     component_path(bus, component, missing, error);
     (missing ? removal.removed : removal.left) << component;
   }
+  // In the same order whatever order kglobalaccel keeps them in.
+  removal.removed.sort();
+  removal.left.sort();
   return removal;
 }
 

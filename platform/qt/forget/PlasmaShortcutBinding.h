@@ -47,8 +47,8 @@ QString user_kglobalshortcutsrc();
 bool service_runs(QDBusConnection bus);
 
 struct Removal {
-  QStringList removed;  // components that are gone now
-  QStringList left;     // components of ours still there (a running program holds them)
+  QStringList removed;  // components that are gone now, sorted
+  QStringList left;     // components of ours still there (a running program holds them), sorted
   QString error;        // kglobalaccel did not answer as it should; empty otherwise
 };
 // Takes away every component of ours through kglobalaccel.
