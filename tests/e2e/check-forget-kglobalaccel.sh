@@ -65,7 +65,8 @@ dbus-run-session -- bash -euo pipefail -c '
   # kglobalaccel writes its file a moment after a change. Without kglobalaccel the file tells
   # that ours wait there, and the run fails saying so.
   file=$XDG_CONFIG_HOME/kglobalshortcutsrc
-  for _ in $(seq 50); do grep -q "^\[token_b2\]" "$file" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 50); do grep -q "^toggle=F2," "$file" 2>/dev/null && break; sleep 0.1; done
+  grep -q "^toggle=F2," "$file" || fail "kglobalaccel did not write its file: $(cat "$file")"
   kill $kglobalaccel
   wait $kglobalaccel || true
   status=0
