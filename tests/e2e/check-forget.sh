@@ -4,7 +4,8 @@
 # bus of its own (dbus-run-session) and GNOME's real settings store (dconf) in that home. What
 # Velmorix added goes, each said on one line; the user's shortcuts and the working folder stay
 # as they were; a second run finds nothing; without a session bus it says what it could not
-# check, and a KDE Plasma binding it cannot remove without KDE's shortcut service fails the run.
+# check, and a KDE Plasma binding it cannot remove without KDE's shortcut service, or a GNOME
+# shortcut without the bus that GNOME's settings are written through, fails the run.
 #
 #   check-forget.sh VELMORIX
 set -euo pipefail
@@ -111,5 +112,23 @@ same "exit status with a Plasma binding left" 1 "$status"
 grep -qF "velmorix: KDE Plasma のショートカットの設定に Velmorix の撮影のショートカットが残っていますが（$XDG_CONFIG_HOME/kglobalshortcutsrc）" "$home/err" ||
   fail "no word about the Plasma binding: $(cat "$home/err")"
 same "output with a Plasma binding left" "" "$(cat "$home/out")"
+rm "$XDG_CONFIG_HOME/kglobalshortcutsrc"
+# GNOME's shortcut of ours is read without a session bus (dconf reads its file itself) but
+# cannot be removed without one (dconf writes through its service): it stays, and the run fails
+# saying so.
+dbus-run-session -- bash -euo pipefail -c '
+  custom="org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:$folder/custom1/"
+  gsettings set "$custom" name "Velmorix で撮影"
+  gsettings set "$custom" command "$PROGRAM --capture"
+  gsettings set "$custom" binding "<Super><Alt>c"
+  gsettings set org.gnome.settings-daemon.plugins.media-keys custom-keybindings "[\"$folder/custom0/\", \"$folder/custom1/\"]"
+' 2>/dev/null
+dconf_before=$(dconf dump /)
+status=0
+"$program" --forget >"$home/out" 2>"$home/err" || status=$?
+same "exit status with GNOME's shortcut and no session bus" 1 "$status"
+grep -qF "velmorix: セッションの D-Bus に接続できないため、GNOME の設定にある Velmorix のカスタムショートカット「Velmorix で撮影」を削除できませんでした。" "$home/err" ||
+  fail "no word about GNOME's shortcut: $(cat "$home/err")"
+same "GNOME's settings without a session bus" "$dconf_before" "$(dconf dump /)"
 same "the working folder" "$work_before" "$(find . -printf '%p %s %m\n' | sort)"
 echo "velmorix --forget: all checks passed"
