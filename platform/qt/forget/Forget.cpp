@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/qt/forget/PlasmaShortcutBinding.h"
 #include "platform/qt/portal/ScreenCastPortal.h"
@@ -18,6 +19,7 @@ namespace {
 
 std::string text_of(const QString& text) { return text.toStdString(); }
 
+// Whether a program owns `name` on the bus (asking starts nothing).
 bool owned_on_bus(const QDBusConnection& bus, const char* name) {
   return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(QLatin1String(name)).value();
 }
@@ -53,7 +55,7 @@ void forget_gnome_shortcut(const Places& places, Report& report) {
 
 // KDE Plasma 6: the capture shortcut the GlobalShortcuts portal bound in kglobalaccel.
 void forget_plasma_shortcut(const Places& places, Report& report) {
-  if (plasma_shortcut::service_runs(places.bus)) {
+  if (owned_on_bus(places.bus, plasma_shortcut::kService)) {
     const plasma_shortcut::Removal removal = plasma_shortcut::remove_our_components(places.bus);
     for (const QString& component : removal.removed)
       report.removed.push_back(filled(kForgetPlasmaRemovedMessage, {{"component", text_of(component)}}));
@@ -131,12 +133,7 @@ void forget_config_folder(const Places&, Report& report) {
 }
 
 // The settings folder comes last: what is removed before it may be found again through it.
-constexpr Item kItems[] = {
-    {"GNOME custom shortcut", forget_gnome_shortcut},
-    {"KDE Plasma global shortcut", forget_plasma_shortcut},
-    {"kwinrc [Alt] entry", forget_kwinrc_entry},
-    {"settings folder", forget_config_folder},
-};
+constexpr Item kItems[] = {forget_gnome_shortcut, forget_plasma_shortcut, forget_kwinrc_entry, forget_config_folder};
 
 }  // namespace
 
@@ -163,7 +160,7 @@ Report forget_everything(const Places& places) {
     return report;
   }
   if (!places.bus.isConnected()) report.problems.push_back(kForgetNoBusMessage);
-  for (const Item& item : items()) item.forget(places, report);
+  for (const Item forget_item : items()) forget_item(places, report);
   if (report.removed.empty() && !report.failed) report.removed.push_back(kForgetNothingMessage);
   return report;
 }

@@ -88,10 +88,7 @@ struct Report {
 };
 
 // One thing Velmorix may have added: finds it, removes it, and tells `report`.
-struct Item {
-  const char* what;
-  void (*forget)(const Places& places, Report& report);
-};
+using Item = void (*)(const Places& places, Report& report);
 // In the order they are taken away: the desktop's shortcuts, then the settings folder.
 std::span<const Item> items();
 

@@ -1,7 +1,6 @@
 #include "platform/qt/forget/PlasmaShortcutBinding.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -105,10 +104,6 @@ QString user_kglobalshortcutsrc() {
   QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) folder = QDir::homePath() + QStringLiteral("/.config");
   return folder + QStringLiteral("/kglobalshortcutsrc");
-}
-
-bool service_runs(QDBusConnection bus) {
-  return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(QLatin1String(kService)).value();
 }
 
 Removal remove_our_components(QDBusConnection bus) {

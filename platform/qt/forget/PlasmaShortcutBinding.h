@@ -43,9 +43,6 @@ QStringList our_groups(const QString& text);
 // ~/.config/kglobalshortcutsrc.
 QString user_kglobalshortcutsrc();
 
-// Whether kglobalaccel runs on `bus` (asking starts nothing).
-bool service_runs(QDBusConnection bus);
-
 struct Removal {
   QStringList removed;  // components that are gone now, sorted
   QStringList left;     // components of ours still there (a running program holds them), sorted
