@@ -40,17 +40,19 @@ void forget_gnome_shortcut(const Places& places, Report& report) {
   if (ours.empty()) return;
   // dconf reads its file itself but writes through its service on the session bus.
   if (!places.gsettings && !places.bus.isConnected()) {
-    for (const gs::CustomShortcut& shortcut : ours) fail(report, filled(kForgetGnomeNoBusMessage, {{"name", shortcut.name}}));
+    for (const gs::CustomShortcut& shortcut : ours)
+      fail(report, filled(kForgetGnomeNoBusMessage, {{"name", shortcut.name}}));
     return;
   }
   const gs::Removal removal = gs::remove_added_shortcuts(places.program_path, places.gsettings);
   if (!removal.written) {
-    for (const gs::CustomShortcut& shortcut : ours) fail(report, filled(kForgetGnomeFailedMessage, {{"name", shortcut.name}}));
+    for (const gs::CustomShortcut& shortcut : ours)
+      fail(report, filled(kForgetGnomeFailedMessage, {{"name", shortcut.name}}));
     return;
   }
   for (const gs::CustomShortcut& shortcut : removal.removed)
-    report.removed.push_back(filled(kForgetGnomeRemovedMessage,
-                                    {{"name", shortcut.name}, {"binding", shortcut.binding}, {"command", shortcut.command}}));
+    report.removed.push_back(filled(
+        kForgetGnomeRemovedMessage, {{"name", shortcut.name}, {"binding", shortcut.binding}, {"command", shortcut.command}}));
 }
 
 // KDE Plasma 6: the capture shortcut the GlobalShortcuts portal bound in kglobalaccel.
@@ -111,15 +113,16 @@ void forget_config_folder(const Places&, Report& report) {
     return;
   }
   if (!removal.link_target.empty()) {
-    report.removed.push_back(filled(kForgetFolderLinkRemovedMessage, {{"folder", folder}, {"target", removal.link_target}}));
+    report.removed.push_back(
+        filled(kForgetFolderLinkRemovedMessage, {{"folder", folder}, {"target", removal.link_target}}));
     return;
   }
   std::string contents;
   int others = 0;
   for (const std::string& name : removal.names) {
-    const char* known = name == ScreenCastPortal::kRestoreTokenFile   ? kForgetRestoreTokenContent
-                        : name == gnome_shortcut::kDeclinedFile ? kForgetDeclinedContent
-                                                                      : nullptr;
+    const char* known = name == ScreenCastPortal::kRestoreTokenFile ? kForgetRestoreTokenContent
+                        : name == gnome_shortcut::kDeclinedFile     ? kForgetDeclinedContent
+                                                                    : nullptr;
     if (!known) {
       ++others;
       continue;
@@ -132,7 +135,7 @@ void forget_config_folder(const Places&, Report& report) {
   report.removed.push_back(filled(kForgetFolderRemovedMessage, {{"folder", folder}, {"contents", contents}}));
 }
 
-// The settings folder comes last: what is removed before it may be found again through it.
+// In the order their lines are printed: the desktop's shortcuts, then the settings folder.
 constexpr Item kItems[] = {forget_gnome_shortcut, forget_plasma_shortcut, forget_kwinrc_entry, forget_config_folder};
 
 }  // namespace
