@@ -51,8 +51,9 @@ void forget_gnome_shortcut(const Places& places, Report& report) {
     return;
   }
   for (const gs::CustomShortcut& shortcut : removal.removed)
-    report.removed.push_back(filled(
-        kForgetGnomeRemovedMessage, {{"name", shortcut.name}, {"binding", shortcut.binding}, {"command", shortcut.command}}));
+    report.removed.push_back(filled(kForgetGnomeRemovedMessage, {{"name", shortcut.name},
+                                                                 {"binding", shortcut.binding},
+                                                                 {"command", shortcut.command}}));
 }
 
 // KDE Plasma 6: the capture shortcut the GlobalShortcuts portal bound in kglobalaccel.
