@@ -481,6 +481,74 @@ TEST_F(ForgetHome, KwinReadsTheFileAgain) {
   EXPECT_FALSE(report.failed);
 }
 
+// ---- The screen-cast grant the portal keeps for our restore token ----
+
+// The portal's permission store: Delete(table, id) of an entry it holds, NotFound otherwise.
+class FakePermissionStore : public QDBusVirtualObject {
+ public:
+  explicit FakePermissionStore(std::vector<std::pair<QString, QString>> entries) : entries_(std::move(entries)) {}
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QLatin1String("Delete") || message.path() != QLatin1String("/org/freedesktop/impl/portal/PermissionStore"))
+      return false;
+    const std::pair<QString, QString> entry{message.arguments().value(0).toString(), message.arguments().value(1).toString()};
+    std::lock_guard lock(mutex_);
+    const auto found = std::find(entries_.begin(), entries_.end(), entry);
+    if (found == entries_.end()) {
+      connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("No entry")));
+      return true;
+    }
+    entries_.erase(found);
+    connection.send(message.createReply());
+    return true;
+  }
+  std::vector<std::pair<QString, QString>> entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<QString, QString>> entries_;
+};
+
+TEST_F(ForgetHome, TheGrantOfOurRestoreTokenIsRevokedWhereTheStoreKeepsIt) {
+  const std::pair<QString, QString> ours{QStringLiteral("screencast"), QStringLiteral("our-token")};
+  const std::pair<QString, QString> other{QStringLiteral("screencast"), QStringLiteral("another-app")};
+  struct Case {
+    const char* name;
+    std::optional<std::string> token;  // in the settings folder
+    bool store_runs;
+    std::vector<std::pair<QString, QString>> kept_before, kept_after;
+    bool revoked;
+  } cases[] = {
+      {"kept", "our-token", true, {other, ours}, {other}, true},
+      {"not kept", "our-token", true, {other}, {other}, false},
+      {"no token", std::nullopt, true, {other, ours}, {other, ours}, false},
+      {"no store", "our-token", false, {}, {}, false},
+  };
+  if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+    GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+  for (const Case& c : cases) {
+    // No service of the machine's is started: without the fake there is no store.
+    PrivateBus bus(false);
+    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    if (c.token) {
+      ASSERT_TRUE(save_user_config_file(ScreenCastPortal::kRestoreTokenFile, *c.token));
+    }
+    FakePermissionStore store(c.kept_before);
+    std::optional<OnBus> on_bus;
+    if (c.store_runs) on_bus.emplace(bus, store, QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
+    const forget::Report report = while_events_run([&] { return forget::forget_everything(places(bus.connect())); });
+    EXPECT_EQ(store.entries(), c.kept_after) << c.name;
+    EXPECT_EQ(std::count(report.removed.begin(), report.removed.end(), forget::kForgetRestoreGrantRemovedMessage),
+              c.revoked ? 1 : 0)
+        << c.name;
+    EXPECT_FALSE(report.failed) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(user_config_folder()))) << c.name;
+  }
+}
+
 // A running Velmorix would add again what it holds: nothing is touched.
 TEST_F(ForgetHome, NothingIsRemovedWhileVelmorixRuns) {
   START_PRIVATE_BUS(bus);

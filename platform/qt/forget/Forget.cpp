@@ -104,6 +104,14 @@ void forget_kwinrc_entry(const Places& places, Report& report) {
   if (owned_on_bus(places.bus, "org.kde.KWin")) kwinrc::reconfigure_kwin(places.bus, error);
 }
 
+// The screen-cast grant that the desktop's portal keeps for our restore token. Where it cannot be
+// reached the token still goes with the settings folder, and nobody can use the grant without it.
+void forget_restore_grant(const Places& places, Report& report) {
+  const std::optional<std::string> token = read_user_config_file(ScreenCastPortal::kRestoreTokenFile, 256);
+  if (token && revoke_restore_grant(places.bus, *token) == RestoreGrant::Revoked)
+    report.removed.push_back(kForgetRestoreGrantRemovedMessage);
+}
+
 // The program's own folder, $XDG_CONFIG_HOME/velmorix, and all it holds.
 void forget_config_folder(const Places&, Report& report) {
   const std::string folder = user_config_folder();
@@ -136,8 +144,10 @@ void forget_config_folder(const Places&, Report& report) {
   report.removed.push_back(filled(kForgetFolderRemovedMessage, {{"folder", folder}, {"contents", contents}}));
 }
 
-// In the order their lines are printed: the desktop's shortcuts, then the settings folder.
-constexpr Item kItems[] = {forget_gnome_shortcut, forget_plasma_shortcut, forget_kwinrc_entry, forget_config_folder};
+// In the order their lines are printed: the desktop's shortcuts, then the grant (its token is
+// read from the settings folder), then the settings folder.
+constexpr Item kItems[] = {forget_gnome_shortcut, forget_plasma_shortcut, forget_kwinrc_entry, forget_restore_grant,
+                           forget_config_folder};
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 //
 // Each thing Velmorix may have added is one row of kItems, which finds it, removes it and says
 // so: GNOME's custom shortcut, the KDE Plasma global shortcut, an [Alt] entry in kwinrc left by
-// a run that crashed, and the settings folder ($XDG_CONFIG_HOME/velmorix). A binding made on
+// a run that crashed, the screen-cast grant the desktop keeps for the restore token, and the
+// settings folder ($XDG_CONFIG_HOME/velmorix). A binding made on
 // another desktop is one more row. Nothing needs a display or a running Velmorix; a running one
 // is asked to end first, since it would add again what it holds.
 #pragma once
@@ -30,6 +31,9 @@ inline const char* const kForgetPlasmaRemovedMessage =
 inline const char* const kForgetKwinrcRemovedMessage =
     "正しく終了しなかった Velmorix が KWin の設定ファイル {file} に残した [Alt] の設定（[ModifierOnlyShortcuts] "
     "グループの Alt の行）を削除しました。";
+inline const char* const kForgetRestoreGrantRemovedMessage =
+    "デスクトップが保存していた、Velmorix に画面の撮影を許可した記録を削除しました（次に撮影するときは、もう一度許可を"
+    "求められます）。";
 inline const char* const kForgetFolderRemovedMessage = "Velmorix の設定フォルダーを中身ごと削除しました: {folder}（{contents}）";
 inline const char* const kForgetFolderLinkRemovedMessage =
     "Velmorix の設定フォルダーの名前で置かれていたリンクを削除しました: {folder}（リンク先の {target} はそのままです）";
