@@ -99,7 +99,8 @@ int request_capture_of_running_program(int argc, char** argv) {
 // thing removed is said on its own line; no display is needed.
 int forget_what_velmorix_added(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  return forget::print(forget::forget_everything(forget::user_places(QCoreApplication::applicationFilePath().toStdString())));
+  const std::string program = QCoreApplication::applicationFilePath().toStdString();
+  return forget::print(forget::forget_everything(forget::user_places(program)));
 }
 
 // What the program could not get from the desktop, said once: on standard error, and in a box
