@@ -60,6 +60,8 @@
 # (gio, in the run set) also builds the test's input tool for mutter's RemoteDesktop interface.
 # gsettings-desktop-schemas, gnome-settings-daemon-common, mutter-common, gnome-shell-common: the
 # GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
+# libkf5globalaccel-bin: KDE's global shortcut service (kglobalaccel5), against which velmorix
+# --forget is tested taking away the Plasma shortcut it bound (tests/e2e/check-forget-kglobalaccel.sh).
 set -euo pipefail
 
 run_packages=(
@@ -78,7 +80,7 @@ test_packages=(
   kwin-wayland xwayland dbus-daemon dbus-bin libkf5service-bin wayland-protocols plasma-wayland-protocols
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
   mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
-  gsettings-desktop-schemas mutter-common gnome-shell-common
+  gsettings-desktop-schemas mutter-common gnome-shell-common libkf5globalaccel-bin
 )
 
 case "${1:-}" in

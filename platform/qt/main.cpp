@@ -21,6 +21,7 @@
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/SessionChoice.h"
 #include "platform/qt/X11Display.h"
+#include "platform/qt/forget/Forget.h"
 #include "platform/qt/trigger/CaptureService.h"
 #include "platform/qt/trigger/GnomeCaptureShortcut.h"
 #include "platform/qt/trigger/GnomeShortcutSettings.h"
@@ -28,13 +29,14 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: velmorix [--from-menu | --capture | --version | --help]: full-screen screenshots with a big, clear "
-    "mouse pointer; hold Alt while the green lamp blinks (files go to the current folder; with --from-menu to "
-    "~/Velmorix); --capture asks the running Velmorix to capture now, as if Alt were held.\n";
+    "Usage: velmorix [--from-menu | --capture | --forget | --version | --help]: full-screen screenshots with a big, "
+    "clear mouse pointer; hold Alt while the green lamp blinks (files go to the current folder; with --from-menu to "
+    "~/Velmorix); --capture asks the running Velmorix to capture now, as if Alt were held; --forget removes what "
+    "Velmorix added to the desktop's shortcuts and its settings folder ~/.config/velmorix (never the screenshots).\n";
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Action { Start, Capture, Answered } action = Action::Start;
+  enum class Action { Start, Capture, Forget, Answered } action = Action::Start;
   bool in_menu_folder = false;  // --from-menu: work in ~/Velmorix
   int status = 0;               // for Answered
 };
@@ -52,10 +54,12 @@ CommandLine read_command_line(int argc, char** argv) {
   }
   if (argc == 2 && first == "--from-menu") return {CommandLine::Action::Start, true, 0};
   if (argc == 2 && first == "--capture") return {CommandLine::Action::Capture, false, 0};
-  const bool known = first == "--version" || first == "--help" || first == "--from-menu" || first == "--capture";
+  if (argc == 2 && first == "--forget") return {CommandLine::Action::Forget, false, 0};
+  const bool known = first == "--version" || first == "--help" || first == "--from-menu" || first == "--capture" ||
+                     first == "--forget";
   std::fprintf(stderr,
                "velmorix: unknown argument \"%s\"; velmorix takes one of --from-menu, --capture, "
-               "--version or --help.\n",
+               "--forget, --version or --help.\n",
                known ? argv[2] : argv[1]);
   return {CommandLine::Action::Answered, false, 2};
 }
@@ -89,6 +93,14 @@ int request_capture_of_running_program(int argc, char** argv) {
   const int status = request_capture(message);
   if (status != 0) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
+}
+
+// `velmorix --forget`: what Velmorix added to the desktop and its settings folder goes, and each
+// thing removed is said on its own line; no display is needed.
+int forget_what_velmorix_added(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const std::string program = QCoreApplication::applicationFilePath().toStdString();
+  return forget::print(forget::forget_everything(forget::user_places(program)));
 }
 
 // What the program could not get from the desktop, said once: on standard error, and in a box
@@ -154,6 +166,7 @@ int main(int argc, char** argv) {
   const CommandLine command = read_command_line(argc, argv);
   if (command.action == CommandLine::Action::Answered) return command.status;
   if (command.action == CommandLine::Action::Capture) return request_capture_of_running_program(argc, argv);
+  if (command.action == CommandLine::Action::Forget) return forget_what_velmorix_added(argc, argv);
   if (command.in_menu_folder && !enter_menu_folder()) return 1;
   configure_qt_for_x11();
   if (!X11Display::available()) {

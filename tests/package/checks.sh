@@ -31,12 +31,13 @@ check_command_line() {
   # arguments | exit status | standard output (a pattern) | part of standard error
   local cases=(
     "--version|0|velmorix $version|"
-    "--help|0|Usage: velmorix *--from-menu*--capture*--version*--help*: full-screen screenshots*|"
+    "--help|0|Usage: velmorix *--from-menu*--capture*--forget*--version*--help*: full-screen screenshots*|"
     "--verbose|2||unknown argument \"--verbose\""
     "-h|2||unknown argument \"-h\""
     "--version extra|2||unknown argument \"extra\""
     "--from-menu extra|2||unknown argument \"extra\""
     "--capture extra|2||unknown argument \"extra\""
+    "--forget extra|2||unknown argument \"extra\""
     "|1||no X display"
   )
   local errors row arguments status output error actual_status actual_output actual_error

@@ -95,6 +95,19 @@ bool is_usable_restore_token(const std::string& token) {
          std::all_of(token.begin(), token.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
+RestoreGrant revoke_restore_grant(QDBusConnection bus, const std::string& token) {
+  if (!bus.isConnected() || !is_usable_restore_token(token)) return RestoreGrant::NotReached;
+  // The store is a service of the session that the bus starts when it is called.
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+      QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("Delete"));
+  call << QStringLiteral("screencast") << QString::fromStdString(token);
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+  if (reply.type() == QDBusMessage::ReplyMessage) return RestoreGrant::Revoked;
+  if (reply.errorName() == QLatin1String("org.freedesktop.portal.Error.NotFound")) return RestoreGrant::NotKept;
+  return RestoreGrant::NotReached;
+}
+
 ScreenCastPortal::ScreenCastPortal(QDBusConnection bus, PortalTimeouts timeouts)
     : bus_(std::move(bus)), timeouts_(timeouts) {}
 

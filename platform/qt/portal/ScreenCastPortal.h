@@ -69,3 +69,10 @@ QList<ScreenCastStream> screen_cast_streams(const QVariant& streams);
 // Whether text read from the token file may be sent to the portal as a restore token: short,
 // printable ASCII without spaces.
 bool is_usable_restore_token(const std::string& token);
+
+// The grant a restore token stands for, as xdg-desktop-portal keeps it: an entry of the
+// permission store's table "screencast" whose id is the token.
+enum class RestoreGrant { Revoked, NotKept, NotReached };
+// Asks the permission store to forget the grant of `token` (velmorix --forget): Revoked when it
+// did, NotKept when it held no such grant, NotReached when there is no store or it failed.
+RestoreGrant revoke_restore_grant(QDBusConnection bus, const std::string& token);

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace {
 
@@ -92,4 +95,38 @@ std::optional<std::string> read_user_config_file(const std::string& file_name, s
 void remove_user_config_file(const std::string& file_name) {
   const std::string folder = user_config_folder();
   if (!folder.empty()) ::unlink((folder + "/" + file_name).c_str());
+}
+
+UserConfigFolderRemoval remove_user_config_folder() {
+  namespace fs = std::filesystem;
+  UserConfigFolderRemoval removal;
+  const std::string folder = user_config_folder();
+  if (folder.empty()) return removal;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (!fs::exists(status)) return removal;
+  removal.existed = true;
+  if (fs::is_symlink(status)) {
+    removal.link_target = fs::read_symlink(folder, error).string();
+  } else if (fs::is_directory(status)) {
+    // Entry by entry, to know what it held; remove_all removes the links in it as links.
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      entries.push_back(it->path());
+    for (const fs::path& entry : entries) removal.names.push_back(entry.filename().string());
+    std::sort(removal.names.begin(), removal.names.end());
+    if (error) {
+      removal.left = folder;
+      return removal;
+    }
+    for (const fs::path& entry : entries) {
+      fs::remove_all(entry, error);
+      if (error) {
+        removal.left = entry.string();
+        return removal;
+      }
+    }
+  }
+  if (!fs::remove(folder, error) || error) removal.left = folder;
+  return removal;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The folder: $XDG_CONFIG_HOME/velmorix when XDG_CONFIG_HOME is an absolute path, else
 // $HOME/.config/velmorix. Empty when neither can be told.
@@ -23,3 +24,15 @@ bool save_user_config_file(const std::string& file_name, const std::string& cont
 std::optional<std::string> read_user_config_file(const std::string& file_name, std::size_t limit = 4096);
 // Removes the file (a link under its name, never what it points to).
 void remove_user_config_file(const std::string& file_name);
+
+// What removing the folder did.
+struct UserConfigFolderRemoval {
+  bool existed = false;            // there was a folder (or a link under its name)
+  std::vector<std::string> names;  // the names it held, sorted
+  std::string link_target;         // where a link under the folder's name led (it alone went)
+  std::string left;                // empty when everything went; else the first path that stayed
+};
+// Removes the folder and everything in it. Links are removed, never followed: a link under the
+// folder's own name goes alone, and what it leads to (which may be any folder of the user's)
+// stays as it is.
+UserConfigFolderRemoval remove_user_config_folder();

@@ -8,8 +8,6 @@
 namespace gnome_shortcut {
 namespace {
 
-constexpr char kDeclinedFile[] = "gnome-shortcut-declined";
-
 std::string lower(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -123,6 +121,10 @@ std::optional<CustomShortcut> capture_shortcut_among(const std::vector<CustomSho
   for (const CustomShortcut& shortcut : shortcuts)
     if (runs_capture(shortcut.command, program_path)) return shortcut;
   return std::nullopt;
+}
+
+bool added_by_velmorix(const CustomShortcut& shortcut, const std::string& program_path) {
+  return shortcut.name == kShortcutName && runs_capture(shortcut.command, program_path);
 }
 
 std::string new_custom_path(const std::vector<std::string>& paths) {

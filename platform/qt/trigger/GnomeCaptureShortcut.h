@@ -95,6 +95,10 @@ bool runs_capture(std::string_view command, const std::string& program_path);
 // The shortcut among `shortcuts` that runs this program's --capture; none when there is none.
 std::optional<CustomShortcut> capture_shortcut_among(const std::vector<CustomShortcut>& shortcuts,
                                                      const std::string& program_path);
+// Whether `shortcut` is the one the offer added: its name and a command that runs this
+// program's --capture. A shortcut the user made for the command under a name of their own is
+// the user's.
+bool added_by_velmorix(const CustomShortcut& shortcut, const std::string& program_path);
 // The path of a new custom shortcut, as GNOME's settings name them: the first
 // .../custom-keybindings/customN/ not in `paths`.
 std::string new_custom_path(const std::vector<std::string>& paths);
@@ -124,6 +128,7 @@ bool is_gnome_desktop(std::string_view current_desktop);
 bool offer_wanted(bool owns_bus_name, std::string_view current_desktop, bool wayland_session, bool declined);
 
 // The user's "No", kept in the user's config folder so that the offer is not made at each start.
+inline constexpr char kDeclinedFile[] = "gnome-shortcut-declined";
 bool offer_declined();
 bool remember_offer_declined();
 

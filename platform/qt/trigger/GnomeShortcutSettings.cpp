@@ -40,6 +40,13 @@ std::vector<std::string> strings_of(GSettings* settings, const char* key) {
   return strings;
 }
 
+bool set_paths(GSettings* list_settings, const std::vector<std::string>& paths) {
+  std::vector<const gchar*> list;
+  for (const std::string& path : paths) list.push_back(path.c_str());
+  list.push_back(nullptr);
+  return g_settings_set_strv(list_settings, kCustomListKey, list.data());
+}
+
 // The bindings of every key of `schema` that holds one (type s or as).
 void add_bindings(GSettingsSchema* schema, GSettingsBackend* backend, std::vector<std::string>& taken) {
   const Owned<GSettings> settings = open(schema, backend);
@@ -92,12 +99,39 @@ bool add_custom_shortcut(const CustomShortcut& shortcut, GSettingsBackend* backe
       !g_settings_set_string(settings.get(), "binding", shortcut.binding.c_str()))
     return false;
   paths.push_back(shortcut.path);
-  std::vector<const gchar*> list;
-  for (const std::string& path : paths) list.push_back(path.c_str());
-  list.push_back(nullptr);
-  const bool listed = g_settings_set_strv(list_settings.get(), kCustomListKey, list.data());
+  const bool listed = set_paths(list_settings.get(), paths);
   g_settings_sync();
   return listed;
+}
+
+Removal remove_added_shortcuts(const std::string& program_path, GSettingsBackend* backend) {
+  Removal removal;
+  const Settings settings = read_settings(backend);
+  for (const CustomShortcut& shortcut : settings.custom)
+    if (added_by_velmorix(shortcut, program_path)) removal.removed.push_back(shortcut);
+  if (removal.removed.empty()) return removal;
+  const Owned<GSettingsSchema> media_keys = find_schema(kMediaKeysSchema);
+  const Owned<GSettingsSchema> custom = find_schema(kCustomSchema);
+  const Owned<GSettings> list_settings = open(media_keys.get(), backend);
+  // The list as it is, every entry kept but ours (also paths that read_settings passes over).
+  std::vector<std::string> paths = strings_of(list_settings.get(), kCustomListKey);
+  std::erase_if(paths, [&](const std::string& path) {
+    return std::any_of(removal.removed.begin(), removal.removed.end(),
+                       [&](const CustomShortcut& shortcut) { return shortcut.path == path; });
+  });
+  // The path leaves the list first: GNOME never sees a listed path half reset.
+  if (!set_paths(list_settings.get(), paths)) {
+    removal.removed.clear();
+    removal.written = false;
+    return removal;
+  }
+  for (const CustomShortcut& shortcut : removal.removed) {
+    const Owned<GSettings> settings = open(custom.get(), backend, shortcut.path.c_str());
+    const Owned<gchar*> keys(g_settings_schema_list_keys(custom.get()));
+    for (gchar** key = keys.get(); *key; ++key) g_settings_reset(settings.get(), *key);
+  }
+  g_settings_sync();
+  return removal;
 }
 
 }  // namespace gnome_shortcut

@@ -96,6 +96,15 @@ bool rewrite(const QString& path, const std::function<std::optional<std::string>
   return false;
 }
 
+bool reconfigure_kwin(QDBusConnection bus, QString& error) {
+  const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"),
+                                                           QStringLiteral("org.kde.KWin"), QStringLiteral("reconfigure"));
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+  if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  error = reply.errorMessage();
+  return false;
+}
+
 }  // namespace kwinrc
 
 ModifierOnlyAltShortcut::ModifierOnlyAltShortcut(QDBusConnection bus, QString kwinrc, QStringList system_kwinrcs)
@@ -169,7 +178,7 @@ bool ModifierOnlyAltShortcut::install() {
     return false;
   }
   installed_ = true;
-  if (!reconfigure_kwin(error)) {
+  if (!kwinrc::reconfigure_kwin(bus_, error)) {
     uninstall();
     why_ = "KWin に設定を読み直させられませんでした（" + text_of(error) + "）。そのため [Alt] だけを押して離しても撮影"
            "されません。" + kInstead;
@@ -190,14 +199,5 @@ void ModifierOnlyAltShortcut::uninstall() {
       },
       !file_existed_, error);
   // KWin may be gone already (the session ends): then there is nobody left to tell.
-  reconfigure_kwin(error);
-}
-
-bool ModifierOnlyAltShortcut::reconfigure_kwin(QString& error) {
-  const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"),
-                                                           QStringLiteral("org.kde.KWin"), QStringLiteral("reconfigure"));
-  const QDBusMessage reply = bus_.call(call, QDBus::Block, 5000);
-  if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  error = reply.errorMessage();
-  return false;
+  kwinrc::reconfigure_kwin(bus_, error);
 }

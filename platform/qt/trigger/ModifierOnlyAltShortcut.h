@@ -55,8 +55,6 @@ class ModifierOnlyAltShortcut {
   const std::string& why() const { return why_; }
 
  private:
-  bool reconfigure_kwin(QString& error);
-
   QDBusConnection bus_;
   QString kwinrc_;
   QStringList system_kwinrcs_;
@@ -80,5 +78,9 @@ bool read_text(const QString& path, std::string& text, bool& exists, QString& er
 // nothing was to be written).
 bool rewrite(const QString& path, const std::function<std::optional<std::string>(const std::string&, bool exists)>& edit,
              bool remove_if_empty, QString& error);
+
+// Has KWin read kwinrc again (org.kde.KWin /KWin reconfigure). False, with `error`, when KWin
+// did not answer.
+bool reconfigure_kwin(QDBusConnection bus, QString& error);
 
 }  // namespace kwinrc

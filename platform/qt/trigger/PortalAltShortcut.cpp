@@ -189,7 +189,7 @@ void PortalAltShortcut::bind() {
   stage_ = Stage::Binding;
   const portal::Shortcuts shortcuts{
       {QLatin1String(portal::kShortcutId),
-       {{QStringLiteral("description"), QStringLiteral("スクリーンショットを撮る（Velmorix）")},
+       {{QStringLiteral("description"), QString::fromUtf8(portal::kShortcutDescription)},
         {QStringLiteral("preferred_trigger"), QLatin1String(portal::kPreferredTrigger)}}}};
   call_with_request(QStringLiteral("BindShortcuts"),
                     {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});

@@ -38,6 +38,9 @@ namespace portal {
 inline constexpr char kGlobalShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
 inline constexpr char kShortcutId[] = "capture";
 inline constexpr char kPreferredTrigger[] = "Alt_L";
+// The shortcut's description, as the system settings list it (and how a binding of ours is
+// known where the desktop keeps it under a name of the session's instead of our application id).
+inline constexpr char kShortcutDescription[] = "スクリーンショットを撮る（Velmorix）";
 
 // One element of a(sa{sv}): a shortcut's id and its properties.
 struct Shortcut {
