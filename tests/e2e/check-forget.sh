@@ -75,7 +75,7 @@ dbus-run-session -- bash -euo pipefail -c '
   [ ! -s "$HOME/err" ] || fail "velmorix --forget wrote to standard error: $(cat "$HOME/err")"
   expected="GNOME の設定から、Velmorix が追加したカスタムショートカット「Velmorix で撮影」（キー <Super><Alt>c、コマンド $PROGRAM --capture）を削除しました。
 正しく終了しなかった Velmorix が KWin の設定ファイル $XDG_CONFIG_HOME/kwinrc に残した [Alt] の設定（[ModifierOnlyShortcuts] グループの Alt の行）を削除しました。
-Velmorix の設定フォルダーを中身ごと削除しました: $XDG_CONFIG_HOME/velmorix（GNOME の撮影のキーの提案に「いいえ」と答えた記録、画面の撮影を毎回確認しないための許可）"
+Velmorix の設定フォルダーを中身ごと削除しました: $XDG_CONFIG_HOME/velmorix（GNOME の撮影キーの提案に「いいえ」と答えた記録、画面の撮影を毎回確認しないための許可）"
   [ "$(cat "$HOME/out")" == "$expected" ] || fail "velmorix --forget said
 $(cat "$HOME/out")
 instead of

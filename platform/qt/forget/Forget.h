@@ -39,7 +39,7 @@ inline const char* const kForgetFolderLinkRemovedMessage =
     "Velmorix の設定フォルダーの名前で置かれていたリンクを削除しました: {folder}（リンク先の {target} はそのままです）";
 // What the folder held, for {contents}: the files the program writes there, by what they are.
 inline const char* const kForgetRestoreTokenContent = "画面の撮影を毎回確認しないための許可";
-inline const char* const kForgetDeclinedContent = "GNOME の撮影のキーの提案に「いいえ」と答えた記録";
+inline const char* const kForgetDeclinedContent = "GNOME の撮影キーの提案に「いいえ」と答えた記録";
 inline const char* const kForgetOtherContent = "そのほかのファイル {count} 個";
 inline const char* const kForgetEmptyContent = "中は空でした";
 inline const char* const kForgetNothingMessage = "Velmorix が追加したものは何も残っていませんでした。";
