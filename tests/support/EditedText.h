@@ -12,6 +12,19 @@
 //   same_bytes(what, before, after)   the text came back byte for byte (or the first
 //                                     difference, shown escaped, with its line)
 //
+// A new editor (labwc's rc.xml, say) gets the same proof with a generator of its lines and one
+// property:
+//
+//   RC_GTEST_PROP(LabwcKeybindProperties, AddingThenRemovingGivesBackTheBytes, ()) {
+//     const TextFile file = *edited_text::text_file(rc_xml_line());   // its elements, comments, ...
+//     const std::optional<std::string> with = with_our_keybind(file.bytes);
+//     if (!with) return;                                              // the user's own, or unreadable
+//     edited_text::same_bytes("rc.xml after ours went", file.bytes, without_our_keybind(*with));
+//   }
+//
+// and, where the program reads the file as its owner does (KConfig, an XML parser), the reading
+// before and after compared as test_trigger_kwinrc.cpp does.
+//
 // A failing case is shown escaped and with long runs shortened, so that RapidCheck's report of
 // the (shrunk) case stays readable. The seed and the number of cases come from RC_PARAMS (the
 // test command sets a fixed seed; a failure prints the RC_PARAMS that replays it).
