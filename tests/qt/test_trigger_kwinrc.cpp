@@ -559,3 +559,40 @@ RC_GTEST_PROP(KwinrcAltEntryProperties, AFileKconfigMayReadOtherwiseIsLeftAlone,
   RC_ASSERT(kwinrc::unreadable_line(text) <= at + 1);
   RC_ASSERT(!kwinrc::with_our_alt_entry(text).has_value());
 }
+
+// The whole install and uninstall on real files, with the system's kwinrc beside the user's and
+// no KWin to tell (so every install ends at once): the user's file ends as it was, byte for
+// byte (a missing one missing again), and one that must not be changed is not even rewritten.
+RC_GTEST_PROP(KwinrcAltEntryProperties, InstallAndUninstallLeaveTheUsersFileAsItWas, ()) {
+  const rc::Maybe<TextFile> users = *rc::gen::maybe(kwinrc_file());
+  const rc::Maybe<TextFile> systems = *rc::gen::maybe(kwinrc_file());
+  // In memory where there is such a folder: each write's sync to disk then costs nothing.
+  QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/velmorix-kwinrc-XXXXXX")
+                                                                   : QDir::tempPath() + QStringLiteral("/velmorix-kwinrc-XXXXXX"));
+  RC_ASSERT(folder.isValid());
+  const QString users_path = folder.filePath(QStringLiteral("kwinrc"));
+  const QString systems_path = folder.filePath(QStringLiteral("system-kwinrc"));
+  if (users) write_whole(users_path, users->bytes);
+  if (systems) write_whole(systems_path, systems->bytes);
+  struct stat before {};
+  const bool existed = ::stat(QFile::encodeName(users_path).constData(), &before) == 0;
+
+  const AltEntry system_state = systems ? kwinrc::inspect_alt_entry(systems->bytes) : AltEntry::Absent;
+  const AltEntry user_state = users ? kwinrc::inspect_alt_entry(users->bytes) : AltEntry::Absent;
+  const bool may_write = (system_state == AltEntry::Absent || system_state == AltEntry::Ours) &&
+                         (user_state == AltEntry::Absent || user_state == AltEntry::Ours);
+  RC_TAG(may_write ? "written and taken back" : "left alone");
+  {
+    ModifierOnlyAltShortcut shortcut(QDBusConnection(QStringLiteral("velmorix-test-no-bus")), users_path, {systems_path});
+    RC_ASSERT(!shortcut.install());
+    RC_ASSERT(!shortcut.installed());
+    RC_ASSERT(!shortcut.why().empty());
+  }
+  RC_ASSERT(QFile::exists(users_path) == existed);
+  if (users) edited_text::same_bytes("the user's kwinrc", users->bytes, read_whole(users_path));
+  if (existed && !may_write) {
+    struct stat after {};
+    RC_ASSERT(::stat(QFile::encodeName(users_path).constData(), &after) == 0);
+    RC_ASSERT(after.st_ino == before.st_ino);
+  }
+}
