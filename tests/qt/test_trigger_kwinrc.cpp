@@ -110,6 +110,10 @@ const Case kCases[] = {
      "[ModifierOnlyShortcuts] [$i]\nAlt=" OURS "\n", false, "[ModifierOnlyShortcuts] [$i]\n"},
     {"escaped group name", "[ModifierOnlyShortcut\\x73]\nAlt=user\n", AltEntry::Users, std::nullopt, false,
      "[ModifierOnlyShortcut\\x73]\nAlt=user\n"},
+    {"empty part before the name", "[][ModifierOnlyShortcuts]\nAlt=user\n", AltEntry::Users, std::nullopt, false,
+     "[][ModifierOnlyShortcuts]\nAlt=user\n"},
+    {"empty part before the lock", "[Windows]\nX=1\n[][$i]\n", AltEntry::Locked, std::nullopt, false,
+     "[Windows]\nX=1\n[][$i]\n"},
     {"escaped key", "[ModifierOnlyShortcuts]\nAl\\x74=user\n", AltEntry::Users, std::nullopt, false,
      "[ModifierOnlyShortcuts]\nAl\\x74=user\n"},
     // KConfig skips a header without its ']' and reads the lines after it into the group before:
@@ -297,6 +301,8 @@ rc::Gen<std::string> kwinrc_line() {
       {1, "Windows][$i"},
       {1, "ModifierOnlyShortcut\\x73"},  // KConfig's escape: our group
       {1, "Modifier\\sOnlyShortcuts"},
+      {1, "][ModifierOnlyShortcuts"},  // "[][ModifierOnlyShortcuts]": our group
+      {1, "][$i"},                     // "[][$i]": the whole file is locked
   });
   // After the ']': mostly nothing; what KConfig ignores; a lock; a lock KConfig does not see.
   const rc::Gen<std::string> after_group = rc::gen::weightedElement<std::string>({
@@ -422,7 +428,7 @@ KconfigReading read_as_kconfig(std::string_view text) {
         if (part == "$i" && close + 1 == line.size()) {
           locked = true;
         } else if (const std::optional<std::string> name = kconfig_unescaped(part)) {
-          names.push_back(*name);
+          if (!names.empty() || !name->empty()) names.push_back(*name);  // KConfig: "[][A]" is A
         } else {
           valid = false;
         }

@@ -102,9 +102,10 @@ std::optional<std::string> unescaped(std::string_view text) {
   return result;
 }
 
-// A group header as KConfig reads it: "[A][B]" is group B inside A; a last part "[$i]" locks
-// the group, or the whole file when it stands alone; whatever follows a ']' that no '[' follows
-// is ignored. None for a header KConfig cannot read.
+// A group header as KConfig reads it: "[A][B]" is group B inside A; empty parts before the
+// first name count for nothing ("[][A]" is A); a last part "[$i]" locks the group, or the whole
+// file when no name comes before it; whatever follows a ']' that no '[' follows is ignored.
+// None for a header KConfig cannot read.
 struct Header {
   std::vector<std::string> names;
   bool locked = false;
@@ -121,7 +122,7 @@ std::optional<Header> header_of(std::string_view line) {
     } else {
       std::optional<std::string> name = unescaped(part);
       if (!name) return std::nullopt;
-      header.names.push_back(std::move(*name));
+      if (!name->empty() || !header.names.empty()) header.names.push_back(std::move(*name));
     }
     open = close + 1;
   } while (open < line.size() && line[open] == '[');
