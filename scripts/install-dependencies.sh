@@ -26,6 +26,9 @@
 #
 # The test set adds:
 # libgtest-dev, libbenchmark-dev: the behaviour tests and the benchmarks.
+# librapidcheck-dev: property tests over generated files (RapidCheck, with its GoogleTest
+# integration and CMake package): the edits of the user's kwinrc and GNOME custom-shortcut list
+# come back byte for byte, a failing case shrunk to a small one.
 # xclip: the end-to-end tests read the clipboard; x11-xserver-utils' xrandr grows Xephyr's
 # screen; x11-apps (xwd, xmag): to look at a test's screen by hand; scrot: what the X11
 # benchmark (bench/x11_pipeline.sh) measures a capture against.
@@ -72,7 +75,7 @@ run_packages=(
 )
 test_packages=(
   "${run_packages[@]}"
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev librapidcheck-dev
   xclip x11-apps x11-xserver-utils scrot
   xserver-xephyr openbox libgtk-3-dev
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine

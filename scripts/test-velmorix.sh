@@ -34,7 +34,8 @@ ctest --preset windows
 
 ctest --preset default
 
-# The behaviour tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The behaviour tests once more with AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# desktop trigger's tests (the edits of the user's kwinrc and GNOME shortcuts among them).
 cmake --preset sanitize
-cmake --build --preset sanitize --target velmorix_unit_tests velmorix_qt_tests
+cmake --build --preset sanitize --target velmorix_unit_tests velmorix_qt_tests velmorix_qt_trigger_tests
 ctest --preset sanitize -L unit

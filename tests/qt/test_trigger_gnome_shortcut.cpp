@@ -2,6 +2,7 @@
 // the offer), then the GSettings part on the real GNOME schemas with a memory backend of each
 // test's own, and the remembered "No" in a config folder of the test's own.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 // GIO before Qt (its keyword macros clash with GIO's headers).
 #include <gio/gio.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "platform/qt/portal/UserConfigFile.h"
 #include "platform/qt/trigger/GnomeCaptureShortcut.h"
 #include "platform/qt/trigger/GnomeShortcutSettings.h"
+#include "support/EditedText.h"
 
 namespace {
 
@@ -226,21 +229,40 @@ class GnomeShortcutSettings : public testing::Test {
     g_settings_schema_unref(found);
     return settings;
   }
-  // Writes a custom shortcut as GNOME's settings would, and lists it.
-  void users_shortcut(const CustomShortcut& shortcut) {
+  // Writes a custom shortcut's keys at its path, as GNOME's settings would.
+  void write_entry(const CustomShortcut& shortcut) {
     GSettings* entry = open(kCustomSchema, shortcut.path.c_str());
     g_settings_set_string(entry, "name", shortcut.name.c_str());
     g_settings_set_string(entry, "command", shortcut.command.c_str());
     g_settings_set_string(entry, "binding", shortcut.binding.c_str());
     g_object_unref(entry);
+  }
+  // The keys at a path.
+  CustomShortcut entry_at(const std::string& path) {
+    GSettings* entry = open(kCustomSchema, path.c_str());
+    CustomShortcut shortcut{path, {}, {}, {}};
+    for (auto [key, text] : {std::pair{"name", &shortcut.name}, {"command", &shortcut.command}, {"binding", &shortcut.binding}}) {
+      gchar* value = g_settings_get_string(entry, key);
+      *text = value;
+      g_free(value);
+    }
+    g_object_unref(entry);
+    return shortcut;
+  }
+  void set_listed(const std::vector<std::string>& paths) {
+    std::vector<const gchar*> list;
+    for (const std::string& path : paths) list.push_back(path.c_str());
+    list.push_back(nullptr);
     GSettings* media_keys = open(kMediaKeysSchema);
-    gchar** list = g_settings_get_strv(media_keys, kCustomListKey);
-    std::vector<const gchar*> paths(list, list + g_strv_length(list));
-    paths.push_back(shortcut.path.c_str());
-    paths.push_back(nullptr);
-    g_settings_set_strv(media_keys, kCustomListKey, paths.data());
-    g_strfreev(list);
+    g_settings_set_strv(media_keys, kCustomListKey, list.data());
     g_object_unref(media_keys);
+  }
+  // Writes a custom shortcut as GNOME's settings would, and lists it.
+  void users_shortcut(const CustomShortcut& shortcut) {
+    write_entry(shortcut);
+    std::vector<std::string> paths = listed();
+    paths.push_back(shortcut.path);
+    set_listed(paths);
   }
   std::vector<std::string> listed() {
     GSettings* media_keys = open(kMediaKeysSchema);
@@ -249,6 +271,16 @@ class GnomeShortcutSettings : public testing::Test {
     g_strfreev(list);
     g_object_unref(media_keys);
     return paths;
+  }
+  // What GNOME's settings do when the user removes a custom shortcut: its keys go back to their
+  // defaults, and its path leaves the list.
+  void remove_as_gnome_does(const std::string& path) {
+    GSettings* entry = open(kCustomSchema, path.c_str());
+    for (const char* key : {"name", "command", "binding"}) g_settings_reset(entry, key);
+    g_object_unref(entry);
+    std::vector<std::string> paths = listed();
+    std::erase(paths, path);
+    set_listed(paths);
   }
 
   GSettingsBackend* backend_ = nullptr;
@@ -307,6 +339,121 @@ TEST_F(GnomeShortcutSettings, NeverWritesOverAListedShortcut) {
   EXPECT_EQ(after.custom[0].command, users.command);
   EXPECT_EQ(after.custom[0].binding, users.binding);
   EXPECT_EQ(listed(), std::vector<std::string>{users.path});
+}
+
+// ---- Properties over generated custom-shortcut lists ----
+//
+// The user's list of custom shortcuts in every shape (GNOME's customN paths with gaps and
+// repeats, folders of the user's own, paths GNOME cannot use, bytes that are not UTF-8 where
+// only the pure list is concerned, shortcuts with any name, command and binding, one of them
+// ours already): our path goes at the end and every entry of the user's stays; taken away as
+// GNOME's settings do, the list comes back as it was.
+
+// A path a user's list may hold.
+rc::Gen<std::string> listed_path() {
+  return rc::gen::weightedOneOf<std::string>({
+      {6, rc::gen::map(rc::gen::inRange(0, 6), [](int n) { return kFolder + "custom" + std::to_string(n) + "/"; })},
+      {2, rc::gen::map(rc::gen::inRange(0, 4), [](int n) { return "/org/example/my-keys/k" + std::to_string(n) + "/"; })},
+      // Paths GNOME cannot use: they stay in the list, nothing is read from them.
+      {2, rc::gen::element<std::string>("", "relative/", kFolder + "custom7", "/a//b/", kFolder + "custom8//")},
+  });
+}
+
+// A name, command or binding as a user may have it (UTF-8, as GSettings keeps strings).
+rc::Gen<std::string> shortcut_text() {
+  return rc::gen::weightedOneOf<std::string>({
+      {8, rc::gen::element<std::string>("", "Terminal", "端末を開く", "kgx", "sh -c 'echo \\\"x\\\"'", "'unbalanced",
+                                        "<Super>t", "<Super><Alt>c", "<Shift><Super>c", "<Control><Alt><Shift>c",
+                                        "<Super><Alt>x", "disabled")},
+      // Ours already, made by an earlier run or by hand.
+      {1, rc::gen::element<std::string>("velmorix --capture", "/usr/bin/velmorix --capture")},
+      {1, rc::gen::map(rc::gen::container<std::string>(rc::gen::inRange<char>(0x20, 0x7f)), [](std::string text) { return text; })},
+  });
+}
+
+// The list as one text, for a readable failure.
+std::string dump(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += path + "\n";
+  return text;
+}
+
+bool usable(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.back() == '/' && path.find("//") == std::string::npos;
+}
+
+// The pure list: our path at the end, nothing else changed; a listed path is never taken; and
+// GNOME's removal gives back the list.
+RC_GTEST_PROP(GnomeShortcutListProperties, OurPathAppendedAndTakenAwayGivesBackTheList, ()) {
+  const auto paths = *rc::gen::container<std::vector<std::string>>(
+      rc::gen::weightedOneOf<std::string>({{4, listed_path()}, {1, edited_text::user_bytes_sometimes_long()}}));
+  const std::string ours = new_custom_path(paths);
+  RC_ASSERT(std::find(paths.begin(), paths.end(), ours) == paths.end());
+  for (const std::string& path : {ours, *listed_path()}) {
+    const std::optional<std::vector<std::string>> with = listed_with(paths, path);
+    const bool listed = std::find(paths.begin(), paths.end(), path) != paths.end();
+    RC_TAG(listed ? "listed already" : "added");
+    if (listed) {
+      RC_ASSERT(!with.has_value());
+      continue;
+    }
+    RC_ASSERT(with.has_value());
+    std::vector<std::string> expected = paths;
+    expected.push_back(path);
+    edited_text::same_bytes("the list with ours", dump(expected), dump(*with));
+    std::vector<std::string> taken_away = *with;
+    std::erase(taken_away, path);
+    edited_text::same_bytes("the list after ours went", dump(paths), dump(taken_away));
+  }
+}
+
+// The same through GSettings, on the real schemas with a memory backend of each case's own:
+// the offer read from the settings, ours added, every listed shortcut of the user's as it was;
+// then GNOME's settings take ours away and every key is as before.
+RC_GTEST_FIXTURE_PROP(GnomeShortcutSettings, AddedThenTakenAwayAsGnomeDoesGivesBackTheSettings, ()) {
+  const auto paths = *rc::gen::container<std::vector<std::string>>(listed_path());
+  std::vector<std::string> written;  // usable paths with keys, listed or left over
+  for (const std::string& path : paths)
+    if (usable(path) && std::find(written.begin(), written.end(), path) == written.end()) {
+      write_entry({path, *shortcut_text(), *shortcut_text(), *shortcut_text()});
+      written.push_back(path);
+    }
+  set_listed(paths);
+  const auto entry_text = [&](const std::string& path) {
+    const CustomShortcut entry = entry_at(path);
+    return path + ": " + entry.name + " | " + entry.command + " | " + entry.binding + "\n";
+  };
+  const auto snapshot = [&](const std::vector<std::string>& at) {
+    std::string text = dump(listed()) + "--\n";
+    for (const std::string& path : at) text += entry_text(path);
+    return text;
+  };
+
+  const Offer offer = plan_offer(read_settings(backend_), kProgram);
+  RC_TAG(offer.kind == Offer::Kind::Offer ? "offered" : offer.kind == Offer::Kind::AlreadyBound ? "bound already" : "no key free");
+  std::vector<std::string> watched = written;
+  if (offer.kind == Offer::Kind::Offer) {
+    RC_ASSERT(std::find(paths.begin(), paths.end(), offer.shortcut.path) == paths.end());
+    watched.push_back(offer.shortcut.path);
+  }
+  const std::string before = snapshot(watched);
+  if (offer.kind != Offer::Kind::Offer) return;
+  std::vector<std::string> users;
+  for (const std::string& path : written) users.push_back(entry_text(path));
+
+  RC_ASSERT(add_custom_shortcut(offer.shortcut, backend_));
+  std::vector<std::string> with_ours = paths;
+  with_ours.push_back(offer.shortcut.path);
+  edited_text::same_bytes("the list with ours", dump(with_ours), dump(listed()));
+  for (std::size_t i = 0; i < written.size(); ++i)
+    edited_text::same_bytes("a shortcut of the user's", users[i], entry_text(written[i]));
+  const CustomShortcut added = entry_at(offer.shortcut.path);
+  RC_ASSERT(added.command == offer.shortcut.command);
+  RC_ASSERT(added.binding == offer.shortcut.binding);
+  RC_ASSERT(plan_offer(read_settings(backend_), kProgram).kind == Offer::Kind::AlreadyBound);
+
+  remove_as_gnome_does(offer.shortcut.path);
+  edited_text::same_bytes("the settings after GNOME took ours away", before, snapshot(watched));
 }
 
 // ---- The remembered "No" ----

@@ -134,6 +134,12 @@ std::string new_custom_path(const std::vector<std::string>& paths) {
   }
 }
 
+std::optional<std::vector<std::string>> listed_with(std::vector<std::string> paths, const std::string& path) {
+  if (std::find(paths.begin(), paths.end(), path) != paths.end()) return std::nullopt;
+  paths.push_back(path);
+  return paths;
+}
+
 Offer plan_offer(const Settings& settings, const std::string& program_path) {
   Offer offer;
   if (!settings.available) return offer;

@@ -102,6 +102,11 @@ bool added_by_velmorix(const CustomShortcut& shortcut, const std::string& progra
 // The path of a new custom shortcut, as GNOME's settings name them: the first
 // .../custom-keybindings/customN/ not in `paths`.
 std::string new_custom_path(const std::vector<std::string>& paths);
+// The custom-keybindings list with `path` at its end: every path the user's list holds stays as
+// it is and where it is, duplicates and paths GNOME cannot use included (GNOME's settings take a
+// shortcut away again by dropping its path, which gives back the list as it was). None when
+// `path` is listed already: a listed shortcut is never written over.
+std::optional<std::vector<std::string>> listed_with(std::vector<std::string> paths, const std::string& path);
 
 // What GNOME's settings hold, as far as the offer needs it.
 struct Settings {

@@ -3,8 +3,8 @@
 // GIO before anything of Qt's: Qt's keyword macros (signals) clash with GIO's headers.
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace gnome_shortcut {
 namespace {
@@ -90,16 +90,16 @@ bool add_custom_shortcut(const CustomShortcut& shortcut, GSettingsBackend* backe
   const Owned<GSettingsSchema> custom = find_schema(kCustomSchema);
   if (!media_keys || !custom) return false;
   const Owned<GSettings> list_settings = open(media_keys.get(), backend);
-  std::vector<std::string> paths = strings_of(list_settings.get(), kCustomListKey);
-  if (std::find(paths.begin(), paths.end(), shortcut.path) != paths.end()) return false;
+  const std::optional<std::vector<std::string>> paths =
+      listed_with(strings_of(list_settings.get(), kCustomListKey), shortcut.path);
+  if (!paths) return false;
   // The shortcut first, then its path in the list: GNOME never sees a listed path half written.
   const Owned<GSettings> settings = open(custom.get(), backend, shortcut.path.c_str());
   if (!g_settings_set_string(settings.get(), "name", shortcut.name.c_str()) ||
       !g_settings_set_string(settings.get(), "command", shortcut.command.c_str()) ||
       !g_settings_set_string(settings.get(), "binding", shortcut.binding.c_str()))
     return false;
-  paths.push_back(shortcut.path);
-  const bool listed = set_paths(list_settings.get(), paths);
+  const bool listed = set_paths(list_settings.get(), *paths);
   g_settings_sync();
   return listed;
 }

@@ -12,7 +12,21 @@ struct Line {
   std::string_view end;
 };
 
-enum class Kind { Blank, Comment, OurHeader, OurLockedHeader, FileLock, OtherHeader, OurEntry, AltEntry, OtherEntry };
+enum class Kind {
+  Blank,
+  Comment,
+  OurHeader,
+  OurLockedHeader,
+  FileLock,
+  OtherHeader,
+  // A line KConfig reads in a way nobody can rely on: a group header without its ']' (KConfig
+  // skips it and files the lines after it under the group before), or an escape it refuses in a
+  // group name or in a key of our group.
+  Unreadable,
+  OurEntry,
+  AltEntry,
+  OtherEntry
+};
 
 std::vector<Line> split_lines(std::string_view text) {
   std::vector<Line> lines;
@@ -39,19 +53,96 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// KConfig's escapes in group names and keys: \s \t \n \r \\ and \xNN ("\;" and "\," stay as
+// they are). None for an escape KConfig refuses: it then leaves the name half decoded.
+std::optional<std::string> unescaped(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
+  text = trimmed(text);
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      result += text[i];
+      continue;
+    }
+    if (++i == text.size()) {
+      result += '\\';
+      break;
+    }
+    switch (text[i]) {
+      case 's': result += ' '; break;
+      case 't': result += '\t'; break;
+      case 'n': result += '\n'; break;
+      case 'r': result += '\r'; break;
+      case '\\': result += '\\'; break;
+      case ';':
+      case ',':
+        result += '\\';
+        result += text[i];
+        break;
+      case 'x':
+        if (i + 2 < text.size()) {
+          const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+          result += high < 0 || low < 0 ? 'x' : char(high * 16 + low);
+          i += 2;
+        } else {
+          result += 'x';
+          i = text.size();
+        }
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return result;
+}
+
+// A group header as KConfig reads it: "[A][B]" is group B inside A; empty parts before the
+// first name count for nothing ("[][A]" is A); a last part "[$i]" locks the group, or the whole
+// file when no name comes before it; whatever follows a ']' that no '[' follows is ignored.
+// None for a header KConfig cannot read.
+struct Header {
+  std::vector<std::string> names;
+  bool locked = false;
+};
+std::optional<Header> header_of(std::string_view line) {
+  Header header;
+  std::size_t open = 0;
+  do {
+    const std::size_t close = line.find(']', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view part = line.substr(open + 1, close - open - 1);
+    if (part == "$i" && close + 1 == line.size()) {
+      header.locked = true;
+    } else {
+      std::optional<std::string> name = unescaped(part);
+      if (!name) return std::nullopt;
+      if (!name->empty() || !header.names.empty()) header.names.push_back(std::move(*name));
+    }
+    open = close + 1;
+  } while (open < line.size() && line[open] == '[');
+  return header;
+}
+
 // What a line is for KConfig, and for us. `in_our_group` tells whether it follows our group's
 // header.
-Kind classify(std::string_view content, bool in_our_group, bool before_any_group) {
+Kind classify(std::string_view content, bool in_our_group) {
   const std::string_view line = trimmed(content);
   if (line.empty()) return Kind::Blank;
   if (line.front() == '#') return Kind::Comment;
   if (line.front() == '[') {
-    if (line == kGroupHeader) return Kind::OurHeader;
-    // "[ModifierOnlyShortcuts][$i]": the group is immutable. A nested group "[...][Name]" is
-    // another group.
-    if (line.starts_with(kGroupHeader) && trimmed(line.substr(kGroupHeader.size())) == "[$i]")
-      return Kind::OurLockedHeader;
-    if (before_any_group && line == "[$i]") return Kind::FileLock;
+    const std::optional<Header> header = header_of(line);
+    if (!header) return Kind::Unreadable;
+    // "[$i]" anywhere makes the file immutable from there on, and KConfig then writes none of it.
+    if (header->names.empty()) return header->locked ? Kind::FileLock : Kind::OtherHeader;
+    // A nested group "[ModifierOnlyShortcuts][Name]" is another group.
+    if (header->names.size() == 1 && header->names.front() == kGroupHeader.substr(1, kGroupHeader.size() - 2))
+      return header->locked ? Kind::OurLockedHeader : Kind::OurHeader;
     return Kind::OtherHeader;
   }
   if (!in_our_group) return Kind::OtherEntry;
@@ -59,9 +150,10 @@ Kind classify(std::string_view content, bool in_our_group, bool before_any_group
   if (equals == std::string_view::npos) return Kind::OtherEntry;  // KConfig skips it; we keep it
   const std::string_view key = trimmed(line.substr(0, equals));
   const std::string_view value = trimmed(line.substr(equals + 1));
-  // "Alt[$i]", "Alt[ja]": options or a language of the same key; not ours.
-  const std::string_view base_key = key.substr(0, key.find('['));
-  if (base_key != "Alt") return Kind::OtherEntry;
+  // "Alt[$i]", "Alt[ja]": options or a language of the same key; not ours. "Al\x74" is Alt too.
+  const std::optional<std::string> base_key = unescaped(key.substr(0, key.find('[')));
+  if (!base_key) return Kind::Unreadable;
+  if (*base_key != "Alt") return Kind::OtherEntry;
   return key == "Alt" && value == kOurAltValue ? Kind::OurEntry : Kind::AltEntry;
 }
 
@@ -73,13 +165,10 @@ struct ClassifiedLine {
 std::vector<ClassifiedLine> classify_lines(std::string_view text) {
   std::vector<ClassifiedLine> result;
   bool in_our_group = false;
-  bool before_any_group = true;
   for (const Line& line : split_lines(text)) {
-    const Kind kind = classify(line.content, in_our_group, before_any_group);
+    const Kind kind = classify(line.content, in_our_group);
     if (kind == Kind::OurHeader || kind == Kind::OurLockedHeader) in_our_group = true;
-    if (kind == Kind::OtherHeader) in_our_group = false;
-    if (kind == Kind::OurHeader || kind == Kind::OurLockedHeader || kind == Kind::OtherHeader)
-      before_any_group = false;
+    if (kind == Kind::OtherHeader || kind == Kind::FileLock) in_our_group = false;
     result.push_back({line, kind});
   }
   return result;
@@ -101,7 +190,9 @@ std::string join(const std::vector<ClassifiedLine>& lines) {
   return text;
 }
 
-bool is_header(Kind kind) { return kind == Kind::OurHeader || kind == Kind::OurLockedHeader || kind == Kind::OtherHeader; }
+bool is_header(Kind kind) {
+  return kind == Kind::OurHeader || kind == Kind::OurLockedHeader || kind == Kind::OtherHeader || kind == Kind::FileLock;
+}
 
 // Whether every group [ModifierOnlyShortcuts] holds nothing but blank lines and our entries.
 bool groups_hold_only_ours(const std::vector<ClassifiedLine>& lines) {
@@ -119,14 +210,20 @@ bool groups_hold_only_ours(const std::vector<ClassifiedLine>& lines) {
 }  // namespace
 
 AltEntry inspect_alt_entry(std::string_view text) {
-  bool ours = false;
+  // The whole file counts: a lock anywhere is told before an Alt of the user's, since the user
+  // could not change the file anyway.
+  bool locked = false, users = false, ours = false;
   for (const ClassifiedLine& line : classify_lines(text)) {
     switch (line.kind) {
+      case Kind::Unreadable:
+        return AltEntry::Unreadable;
       case Kind::FileLock:
       case Kind::OurLockedHeader:
-        return AltEntry::Locked;
+        locked = true;
+        break;
       case Kind::AltEntry:
-        return AltEntry::Users;
+        users = true;
+        break;
       case Kind::OurEntry:
         ours = true;
         break;
@@ -134,12 +231,21 @@ AltEntry inspect_alt_entry(std::string_view text) {
         break;
     }
   }
+  if (locked) return AltEntry::Locked;
+  if (users) return AltEntry::Users;
   return ours ? AltEntry::Ours : AltEntry::Absent;
+}
+
+std::size_t unreadable_line(std::string_view text) {
+  const std::vector<ClassifiedLine> lines = classify_lines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].kind == Kind::Unreadable) return i + 1;
+  return 0;
 }
 
 std::optional<WithOurEntry> with_our_alt_entry(std::string_view text) {
   const AltEntry state = inspect_alt_entry(text);
-  if (state == AltEntry::Users || state == AltEntry::Locked) return std::nullopt;
+  if (state != AltEntry::Absent && state != AltEntry::Ours) return std::nullopt;
   std::vector<ClassifiedLine> lines = classify_lines(text);
   const bool group_is_ours = groups_hold_only_ours(lines);
   if (state == AltEntry::Ours) return WithOurEntry{std::string(text), group_is_ours};
@@ -195,8 +301,7 @@ std::optional<WithOurEntry> with_our_alt_entry(std::string_view text) {
 
 std::string without_our_alt_entry(std::string_view text, bool drop_empty_group) {
   const std::vector<ClassifiedLine> lines = classify_lines(text);
-  const bool ended_without_line_end = !lines.empty() && lines.back().line.end.empty();
-  std::vector<ClassifiedLine> kept;
+  std::vector<std::size_t> kept;  // indexes into lines
   kept.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].kind == Kind::OurEntry) continue;
@@ -208,14 +313,27 @@ std::string without_our_alt_entry(std::string_view text, bool drop_empty_group) 
         else if (lines[j].kind != Kind::Blank) held_other = true;
       }
       if (held_ours && !held_other) {
-        if (!kept.empty() && kept.back().kind == Kind::Blank) kept.pop_back();
+        if (!kept.empty() && lines[kept.back()].kind == Kind::Blank) kept.pop_back();
         continue;
       }
     }
-    kept.push_back(lines[i]);
+    kept.push_back(i);
   }
-  if (ended_without_line_end && !kept.empty()) kept.back().line.end = {};
-  return join(kept);
+  std::vector<ClassifiedLine> result;
+  result.reserve(kept.size());
+  for (const std::size_t i : kept) result.push_back(lines[i]);
+  // A file whose last line had no line end got one there when our lines came after it: the
+  // file's own, or LF when that line was the only one with a line end (the file had none). Only
+  // that goes again, so that a carriage return of the user's at the very end stays.
+  const bool ended_without_line_end = !lines.empty() && lines.back().line.end.empty();
+  if (ended_without_line_end && !result.empty() && !result.back().line.end.empty()) {
+    std::size_t first_with_end = 0;
+    while (lines[first_with_end].line.end.empty()) ++first_with_end;
+    const std::string_view added = first_with_end == kept.back() ? std::string_view("\n") : line_end_of(lines);
+    std::string_view& end = result.back().line.end;
+    end = end.ends_with(added) ? end.substr(0, end.size() - added.size()) : std::string_view();
+  }
+  return join(result);
 }
 
 }  // namespace kwinrc

@@ -11,6 +11,7 @@
 // and keep every other byte, comment, ordering and line end (LF or CRLF) as it was.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,17 @@ enum class AltEntry {
   Ours,    // our entry and no other (also one left by a Velmorix that crashed)
   Users,   // an Alt entry that is not ours, also an empty one (it turns the key off)
   Locked,  // the file or the group is marked immutable ([$i]): an entry here would not count
+  // A line KConfig reads in a way nobody can rely on (a group header without its ']', after
+  // which KConfig files the lines under the group before it; an escape it refuses in a group
+  // name or in a key of our group): which group and key a line belongs to is not certain, so the
+  // file is left as it is.
+  Unreadable,
 };
 
 // What the text says about the lone [Alt].
 AltEntry inspect_alt_entry(std::string_view text);
+// The first line (counted from 1) that makes the text Unreadable; 0 when there is none.
+std::size_t unreadable_line(std::string_view text);
 
 struct WithOurEntry {
   std::string text;
@@ -41,12 +49,14 @@ struct WithOurEntry {
 };
 
 // The text with our Alt entry in the group (added at the end of the first [ModifierOnlyShortcuts]
-// group, or in a new group at the end of the file). None when the state is Users or Locked:
-// then nothing may be written. Unchanged text when our entry is there already.
+// group, or in a new group at the end of the file). None when the state is Users, Locked or
+// Unreadable: then nothing may be written. Unchanged text when our entry is there already.
 std::optional<WithOurEntry> with_our_alt_entry(std::string_view text);
 
 // The text without our Alt entries; with drop_empty_group, a group left with nothing in it goes
-// too, together with the blank line before it. Other lines stay as they are.
+// too, together with the blank line before it, and the line end our lines made the last line
+// take. Other lines stay as they are: the text before with_our_alt_entry comes back byte for
+// byte.
 std::string without_our_alt_entry(std::string_view text, bool drop_empty_group);
 
 }  // namespace kwinrc

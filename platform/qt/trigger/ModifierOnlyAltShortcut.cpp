@@ -20,6 +20,14 @@ constexpr char kInstead[] =
     "システム設定の「ショートカット」で、コマンド「velmorix --capture」を好きなキーに割り当てて撮影することも"
     "できます。";
 
+// A kwinrc that KWin may read otherwise than the program: it is never written.
+std::string unreadable_reason(const std::string& file, const std::string& text) {
+  return "KWin の設定ファイル（" + file + "）の " + std::to_string(kwinrc::unreadable_line(text)) +
+         " 行目は、KWin がどう読むか確かでない書き方（「]」で閉じていないグループ名か、正しくない「\\」のエスケープ）"
+         "のため、Velmorix はこのファイルを変えません。[Alt] だけを押して離したときに撮影するには、その行を直して"
+         "から Velmorix を起動し直してください。" + kInstead;
+}
+
 }  // namespace
 
 namespace kwinrc {
@@ -139,6 +147,10 @@ bool ModifierOnlyAltShortcut::install() {
     QString error;
     if (!kwinrc::read_text(system_file, text, exists, error) || !exists) continue;
     const kwinrc::AltEntry state = kwinrc::inspect_alt_entry(text);
+    if (state == kwinrc::AltEntry::Unreadable) {
+      why_ = unreadable_reason(text_of(system_file), text);
+      return false;
+    }
     if (state == kwinrc::AltEntry::Users || state == kwinrc::AltEntry::Locked) {
       why_ = "[Alt] だけを押して離したときの KWin の動作が、システム全体の設定（" + text_of(system_file) +
              "）で決められているため、Velmorix はそれを変えません。" + kInstead;
@@ -147,11 +159,13 @@ bool ModifierOnlyAltShortcut::install() {
   }
 
   kwinrc::AltEntry found = kwinrc::AltEntry::Absent;
+  std::string read;
   QString error;
   const bool written = kwinrc::rewrite(
       kwinrc_,
       [&](const std::string& current, bool exists) -> std::optional<std::string> {
         found = kwinrc::inspect_alt_entry(current);
+        read = current;
         const std::optional<kwinrc::WithOurEntry> with = kwinrc::with_our_alt_entry(current);
         if (!with) return std::nullopt;
         file_existed_ = exists;
@@ -170,6 +184,10 @@ bool ModifierOnlyAltShortcut::install() {
            "Velmorix はそれを変えません。[Alt] で撮影したいときは、Velmorix を終了してからその Alt の行を削除し"
            "（例: kwriteconfig5 --file kwinrc --group ModifierOnlyShortcuts --key Alt --delete）、Velmorix を起動し直して"
            "ください。" + kInstead;
+    return false;
+  }
+  if (found == kwinrc::AltEntry::Unreadable) {
+    why_ = unreadable_reason(file, read);
     return false;
   }
   if (found == kwinrc::AltEntry::Locked) {

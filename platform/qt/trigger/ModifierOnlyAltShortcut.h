@@ -11,7 +11,9 @@
 // A user's own Alt entry (any other value, also an empty one, which turns the key off) is never
 // replaced: then nothing is installed and why() says what the user can do. The same holds for an
 // Alt entry of the system's (kwinrc in $XDG_CONFIG_DIRS), which the user's file would override,
-// and for a file or group that the administrator made immutable.
+// for a file or group that the administrator made immutable, and for a file (the user's or the
+// system's) with a line KConfig may read otherwise than the program (KwinrcAltEntry.h says
+// which): such a file is never written, and why() names the line.
 //
 // The file is edited as text (KwinrcAltEntry), read again right before each write because KWin
 // or the system settings may write it too, and written through a new file of an unpredictable
