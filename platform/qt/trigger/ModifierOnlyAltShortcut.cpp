@@ -32,18 +32,34 @@ std::string unreadable_reason(const std::string& file, const std::string& text) 
 
 namespace kwinrc {
 
+namespace {
+
+// What went wrong with a file, in the user's words (Qt's own texts are English).
+QString failure_of(const QFileDevice& file) {
+  switch (file.error()) {
+    case QFileDevice::ReadError: return QStringLiteral("ファイルを読めません");
+    case QFileDevice::WriteError: return QStringLiteral("ファイルに書き込めません");
+    case QFileDevice::PermissionsError: return QStringLiteral("ファイルの権限がありません");
+    case QFileDevice::ResourceError: return QStringLiteral("ディスクの空きが足りません");
+    case QFileDevice::RenameError: return QStringLiteral("書いたファイルを置き換えられません");
+    default: return QStringLiteral("ファイルを開けません");
+  }
+}
+
+}  // namespace
+
 bool read_text(const QString& path, std::string& text, bool& exists, QString& error) {
   text.clear();
   QFile file(path);
   exists = file.exists();
   if (!exists) return true;
   if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
+    error = failure_of(file);
     return false;
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
+    error = failure_of(file);
     return false;
   }
   text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -65,22 +81,22 @@ bool rewrite(const QString& path, const std::function<std::optional<std::string>
     const QFileInfo info(path);
     if (remove_if_empty && edited->empty() && !info.isSymLink()) {
       if (QFile::remove(path)) return true;
-      error = QStringLiteral("cannot remove the file");
+      error = QStringLiteral("ファイルを削除できません");
       return false;
     }
     if (!QDir().mkpath(info.absolutePath())) {
-      error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
+      error = QStringLiteral("フォルダー %1 を作れません").arg(info.absolutePath());
       return false;
     }
     // QSaveFile writes a new file of an unpredictable name in the same folder (of the link's
     // target for a link), gives it the old file's permissions, and renames it into place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-      error = file.errorString();
+      error = failure_of(file);
       return false;
     }
     if (file.write(edited->data(), static_cast<qint64>(edited->size())) != static_cast<qint64>(edited->size())) {
-      error = file.errorString();
+      error = failure_of(file);
       file.cancelWriting();
       return false;
     }
@@ -95,12 +111,12 @@ bool rewrite(const QString& path, const std::function<std::optional<std::string>
       continue;
     }
     if (!file.commit()) {
-      error = file.errorString();
+      error = failure_of(file);
       return false;
     }
     return true;
   }
-  error = QStringLiteral("the file kept changing while it was written");
+  error = QStringLiteral("書き込む間にほかのプログラムがファイルを変え続けました");
   return false;
 }
 
@@ -109,7 +125,7 @@ bool reconfigure_kwin(QDBusConnection bus, QString& error) {
                                                            QStringLiteral("org.kde.KWin"), QStringLiteral("reconfigure"));
   const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  error = reply.errorMessage();
+  error = reply.errorName();  // an identifier; D-Bus messages are English
   return false;
 }
 
