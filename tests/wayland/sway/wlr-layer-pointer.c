@@ -83,8 +83,10 @@ static void pointer_axis(void *data, struct wl_pointer *p, uint32_t time, uint32
 {
     (void)data, (void)p, (void)time, (void)axis, (void)value;
 }
-static const struct wl_pointer_listener pointer_listener = {pointer_enter, pointer_leave, pointer_motion,
-                                                            pointer_button, pointer_axis};
+/* The seat is bound in version 1: no frame or axis-source events come. */
+static const struct wl_pointer_listener pointer_listener = {
+    .enter = pointer_enter, .leave = pointer_leave, .motion = pointer_motion, .button = pointer_button,
+    .axis = pointer_axis};
 
 static void keyboard_keymap(void *data, struct wl_keyboard *k, uint32_t format, int32_t fd, uint32_t size)
 {
@@ -112,8 +114,9 @@ static void keyboard_modifiers(void *data, struct wl_keyboard *k, uint32_t seria
 {
     (void)data, (void)k, (void)serial, (void)d, (void)la, (void)lo, (void)g;
 }
-static const struct wl_keyboard_listener keyboard_listener = {keyboard_keymap, keyboard_enter, keyboard_leave,
-                                                              keyboard_key, keyboard_modifiers};
+static const struct wl_keyboard_listener keyboard_listener = {
+    .keymap = keyboard_keymap, .enter = keyboard_enter, .leave = keyboard_leave, .key = keyboard_key,
+    .modifiers = keyboard_modifiers};
 
 static void global_add(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                        uint32_t version)
