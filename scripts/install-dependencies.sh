@@ -60,6 +60,10 @@
 # (gio, in the run set) also builds the test's input tool for mutter's RemoteDesktop interface.
 # gsettings-desktop-schemas, gnome-settings-daemon-common, mutter-common, gnome-shell-common: the
 # GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
+# The sway Wayland tests (tests/wayland/sway): sway is the compositor (wlroots), run headless with
+# the pixman renderer; libxkbcommon-dev builds the test's virtual keyboard (its keymap); jq reads
+# swaymsg's answers (the window tree, events); python3-minimal compares the screencopy frames
+# pixel by pixel.
 set -euo pipefail
 
 run_packages=(
@@ -79,6 +83,7 @@ test_packages=(
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
   mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
   gsettings-desktop-schemas mutter-common gnome-shell-common
+  sway libxkbcommon-dev jq python3-minimal
 )
 
 case "${1:-}" in
