@@ -208,6 +208,13 @@ check "with no_focus it is mapped again without the focus (the native window kee
 check "... and the X11 window saw no focus in" bash -c "! tail -n +$((lines + 1)) fixed.out | grep -q '^focus in$'"
 check "[id=...] move absolute position puts it back at 900, 60, still without the focus" \
   bash -c "swaymsg '[id=$fixed_id] move absolute position 900 60' >/dev/null && node_is $fixed_id '.rect.x == 900 and .rect.y == 60 and (.focused | not)'"
+swaymsg reload >/dev/null
+focus_native
+echo unmap >&"$fixed_fd"
+saw_in fixed.out '^unmapped$' >/dev/null
+echo map >&"$fixed_fd"
+check "after swaymsg reload the no_focus rule is gone: mapped again, it takes the focus" \
+  eventually node_is "$fixed_id" '.focused'
 echo quit >&"$fixed_fd"
 
 exec {input}>&-
