@@ -180,6 +180,22 @@ for variant in "fixed --fixed-size" "dialog --type DIALOG" "utility --type UTILI
     eventually node_is "${!id_var}" '.type == "floating_con" and .rect == {"x":540,"y":452,"width":200,"height":120} and .focused'
   [[ $name == fixed ]] || { fd_var=${name}_fd; echo quit >&"${!fd_var}"; }
 done
+# WM_HINTS input=False: without WM_TAKE_FOCUS (ICCCM's "no input") and with it ("globally
+# active", as Qt's windows have WM_TAKE_FOCUS).
+focus_native
+window_lines=$(count window.out)
+start_x11 noinput --fixed-size --no-input
+sleep 0.5
+check "a floating X11 window with WM_HINTS input=False alone is mapped without the focus" \
+  bash -c "native_focused && node_is $noinput_id '.focused | not'"
+check "... the native window keeps the keyboard focus" \
+  bash -c "! tail -n +$((window_lines + 1)) window.out | grep -q '^focus out$'"
+echo quit >&"$noinput_fd"
+focus_native
+start_x11 globally --fixed-size --no-input --take-focus
+check "with WM_HINTS input=False and WM_TAKE_FOCUS (as Qt sets it) it takes the focus at its map" \
+  eventually node_is "$globally_id" '.focused'
+echo quit >&"$globally_fd"
 check "[id=...] move absolute position 900 60 places the floating window" \
   bash -c "swaymsg '[id=$fixed_id] move absolute position 900 60' >/dev/null && node_is $fixed_id '.rect.x == 900 and .rect.y == 60'"
 focus_native
