@@ -32,12 +32,12 @@ marked_pids() {
   local want=$1 environ pid
   # One grep over all environments (NUL-separated entries): a process per candidate would take
   # seconds on a loaded machine.
-  for environ in $(grep -lsxzF -- "$session_marker_name=$want" /proc/[0-9]*/environ); do
+  while IFS= read -r environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
     echo "$pid"
-  done
+  done < <(grep -lsxzF -- "$session_marker_name=$want" /proc/[0-9]*/environ)
 }
 
 end_marked() { # marker value
