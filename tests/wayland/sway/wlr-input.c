@@ -30,6 +30,7 @@
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "../input-commands.h"
 
 enum { MAX_OUTPUTS = 8 };
 struct output {
@@ -164,47 +165,9 @@ static void layout_box(int *left, int *top, int *right, int *bottom)
     }
 }
 
-static int parse_long(const char *text, long *out)
+static int run_command(void *context, int argc, char **argv)
 {
-    char *end = NULL;
-    errno = 0;
-    long value = strtol(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0')
-        return -1;
-    *out = value;
-    return 0;
-}
-
-static int parse_button(const char *text, uint32_t *out)
-{
-    long code;
-    if (strcmp(text, "left") == 0)
-        *out = 0x110; /* BTN_LEFT */
-    else if (strcmp(text, "right") == 0)
-        *out = 0x111; /* BTN_RIGHT */
-    else if (strcmp(text, "middle") == 0)
-        *out = 0x112; /* BTN_MIDDLE */
-    else if (parse_long(text, &code) == 0 && code > 0)
-        *out = (uint32_t)code;
-    else
-        return -1;
-    return 0;
-}
-
-/* Returns 0 for press, 1 for release, 2 for both (click/tap), -1 otherwise. */
-static int parse_action(const char *text)
-{
-    if (strcmp(text, "down") == 0)
-        return 0;
-    if (strcmp(text, "up") == 0)
-        return 1;
-    if (strcmp(text, "click") == 0 || strcmp(text, "tap") == 0)
-        return 2;
-    return -1;
-}
-
-static int run_command(struct wl_display *display, int argc, char **argv)
-{
+    struct wl_display *display = context;
     if (argc == 0)
         return 0;
     const char *verb = argv[0];
@@ -264,21 +227,6 @@ bad:
     return 1;
 }
 
-/* Splits a line at blanks into at most MAX words (in place); -1 for more. */
-static int split_words(char *line, char **words, int max)
-{
-    int count = 0;
-    char *save = NULL;
-    for (char *word = strtok_r(line, " \t\r\n", &save); word; word = strtok_r(NULL, " \t\r\n", &save)) {
-        if (word[0] == '#')
-            break;
-        if (count == max)
-            return -1;
-        words[count++] = word;
-    }
-    return count;
-}
-
 int main(int argc, char **argv)
 {
     if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
@@ -314,34 +262,7 @@ int main(int argc, char **argv)
     if (wl_display_roundtrip(display) < 0)
         return 3;
 
-    int status = 0;
-    if (argc > 1) {
-        int start = 1;
-        for (int i = 1; i <= argc && status == 0; ++i) {
-            if (i == argc || strcmp(argv[i], ";") == 0) {
-                status = run_command(display, i - start, argv + start);
-                start = i + 1;
-            }
-        }
-    } else {
-        char *line = NULL;
-        size_t size = 0;
-        while (status == 0 && getline(&line, &size, stdin) >= 0) {
-            char *words[8];
-            int count = split_words(line, words, 8);
-            if (count < 0) {
-                fprintf(stderr, "wlr-input: too many words in a command\n");
-                status = 1;
-                break;
-            }
-            status = run_command(display, count, words);
-            if (status == 0 && count > 0) {
-                printf("ok\n");
-                fflush(stdout);
-            }
-        }
-        free(line);
-    }
+    int status = run_commands(argc - 1, argv + 1, run_command, display, "wlr-input");
     zwp_virtual_keyboard_v1_destroy(keyboard);
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
