@@ -116,10 +116,14 @@ check "after the reload a lone Alt_L runs nothing (the run-time binding is gone)
 bind_alt
 input "key 56 tap"
 check "bound again, a lone Alt_L runs it again" eventually fired_count_is 4
+check "binding it once more while bound is accepted (it replaces the binding)" bind_alt
+input "key 56 tap"
+sleep 0.5
+check "... and a lone Alt_L then runs the command once, not twice" fired_count_is 5
 check "swaymsg unbindsym --release Alt_L removes it" swaymsg 'unbindsym --release Alt_L'
 input "key 56 tap"
 sleep 0.5
-check "after unbindsym a lone Alt_L runs nothing" fired_count_is 4
+check "after unbindsym a lone Alt_L runs nothing" fired_count_is 5
 check "a second unbindsym fails (exit 2: no such binding), harmless at an exit" \
   bash -c "swaymsg 'unbindsym --release Alt_L' >/dev/null; [[ \$? -eq 2 ]]"
 
