@@ -147,6 +147,8 @@ echo "(the enter came $(sed -n 's/^pointer enter 300 200 //p' layer.out) ms afte
 "$screencopy" --output HEADLESS-1 hidden.ppm >/dev/null 2>&1
 check "with the cursor hidden over the layer surface the frame has no cursor: every pixel the window's colour" \
   ppm_only_colour_outside hidden.ppm 20c040 0 0 0 0
+check "the window below gets wl_pointer.leave while the layer surface is mapped" \
+  bash -c "tail -n +$((window_lines + 1)) window.out | grep -q '^pointer leave$'"
 check "the native window keeps the keyboard focus (the layer surface takes none)" \
   bash -c "! grep -q '^focus' layer.out && ! tail -n +$((window_lines + 1)) window.out | grep -q '^focus out$'"
 exec {layer}>&-
