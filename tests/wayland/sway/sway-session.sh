@@ -77,12 +77,14 @@ session_start_watchdog
 session_install_traps
 session_log=$dir/sway.log
 
-# The configuration: nothing drawn but the windows (no bar; the background stays sway's
-# default colour, no wallpaper program), the outputs side by side, XWayland at once.
+# The configuration: nothing drawn but the windows (no bar; no wallpaper program: sway may
+# start swaybg when it applies output settings, "-" turns that off; the background stays
+# sway's own colour), the outputs side by side, XWayland at once.
 mkdir -p "$dir/home/.config/sway"
 {
   echo "# written by sway-session.sh"
   echo "xwayland force"
+  echo "swaybg_command -"
   echo "output HEADLESS-1 mode ${width}x$height position 0 0 scale 1"
   [[ $outputs -eq 1 ]] || echo "output HEADLESS-2 mode ${width}x$height position $width 0 scale 1"
   echo "default_border none"
