@@ -65,6 +65,10 @@
 # GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
 # libkf5globalaccel-bin: KDE's global shortcut service (kglobalaccel5), against which velmorix
 # --forget is tested taking away the Plasma shortcut it bound (tests/e2e/check-forget-kglobalaccel.sh).
+# The sway Wayland tests (tests/wayland/sway): sway is the compositor (wlroots), run headless with
+# the pixman renderer; libxkbcommon-dev builds the test's virtual keyboard (its keymap); jq reads
+# swaymsg's answers (the window tree, events); python3-minimal compares the screencopy frames
+# pixel by pixel.
 set -euo pipefail
 
 run_packages=(
@@ -84,6 +88,7 @@ test_packages=(
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
   mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
   gsettings-desktop-schemas mutter-common gnome-shell-common libkf5globalaccel-bin
+  sway libxkbcommon-dev jq python3-minimal
 )
 
 case "${1:-}" in

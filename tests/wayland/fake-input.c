@@ -26,6 +26,7 @@
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "input-commands.h"
 
 static struct org_kde_kwin_fake_input *fake;
 static uint32_t fake_version;
@@ -49,58 +50,9 @@ static void global_remove(void *data, struct wl_registry *registry, uint32_t nam
 
 static const struct wl_registry_listener registry_listener = {global_add, global_remove};
 
-static int parse_long(const char *text, long *out)
+static int run_command(void *context, int argc, char **argv)
 {
-    char *end = NULL;
-    errno = 0;
-    long value = strtol(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0')
-        return -1;
-    *out = value;
-    return 0;
-}
-
-static int parse_double(const char *text, double *out)
-{
-    char *end = NULL;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0')
-        return -1;
-    *out = value;
-    return 0;
-}
-
-static int parse_button(const char *text, uint32_t *out)
-{
-    long code;
-    if (strcmp(text, "left") == 0)
-        *out = 0x110; /* BTN_LEFT */
-    else if (strcmp(text, "right") == 0)
-        *out = 0x111; /* BTN_RIGHT */
-    else if (strcmp(text, "middle") == 0)
-        *out = 0x112; /* BTN_MIDDLE */
-    else if (parse_long(text, &code) == 0 && code > 0)
-        *out = (uint32_t)code;
-    else
-        return -1;
-    return 0;
-}
-
-/* Returns 0 for press, 1 for release, 2 for both (click/tap), -1 otherwise. */
-static int parse_action(const char *text)
-{
-    if (strcmp(text, "down") == 0 || strcmp(text, "press") == 0)
-        return 0;
-    if (strcmp(text, "up") == 0 || strcmp(text, "release") == 0)
-        return 1;
-    if (strcmp(text, "click") == 0 || strcmp(text, "tap") == 0)
-        return 2;
-    return -1;
-}
-
-static int run_command(struct wl_display *display, int argc, char **argv)
-{
+    struct wl_display *display = context;
     if (argc == 0)
         return 0;
     const char *verb = argv[0];
@@ -170,21 +122,6 @@ bad:
     return 1;
 }
 
-/* Splits a line at blanks into at most 8 words (in place). */
-static int split_words(char *line, char **words, int max)
-{
-    int count = 0;
-    char *save = NULL;
-    for (char *word = strtok_r(line, " \t\r\n", &save); word; word = strtok_r(NULL, " \t\r\n", &save)) {
-        if (word[0] == '#')
-            break;
-        if (count == max)
-            return -1;
-        words[count++] = word;
-    }
-    return count;
-}
-
 int main(int argc, char **argv)
 {
     if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
@@ -212,34 +149,7 @@ int main(int argc, char **argv)
     if (wl_display_roundtrip(display) < 0)
         return 3;
 
-    int status = 0;
-    if (argc > 1) {
-        int start = 1;
-        for (int i = 1; i <= argc && status == 0; ++i) {
-            if (i == argc || strcmp(argv[i], ";") == 0) {
-                status = run_command(display, i - start, argv + start);
-                start = i + 1;
-            }
-        }
-    } else {
-        char *line = NULL;
-        size_t size = 0;
-        while (status == 0 && getline(&line, &size, stdin) >= 0) {
-            char *words[8];
-            int count = split_words(line, words, 8);
-            if (count < 0) {
-                fprintf(stderr, "fake-input: too many words in a command\n");
-                status = 1;
-                break;
-            }
-            status = run_command(display, count, words);
-            if (status == 0 && count > 0) {
-                printf("ok\n");
-                fflush(stdout);
-            }
-        }
-        free(line);
-    }
+    int status = run_commands(argc - 1, argv + 1, run_command, display, "fake-input");
     wl_proxy_destroy((struct wl_proxy *)fake);  // the request "destroy" exists only from version 5 on
     wl_registry_destroy(registry);
     wl_display_roundtrip(display);

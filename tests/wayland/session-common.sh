@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Shared by the headless session runners (kwin-session.sh, gnome/mutter-session.sh); sourced,
+# Shared by the headless session runners (kwin-session.sh, gnome/mutter-session.sh,
+# sway/sway-session.sh); sourced,
 # not run. It gives them the same user, folder and teardown rules:
 # - the session runs as a plain user (created when missing) when the runner is root;
 # - every process of the session carries $session_marker_name (a value of this run's own) in
@@ -28,14 +29,15 @@ as_user=()
 
 # Ids of the processes (other than this script) whose environment carries the marker value $1.
 marked_pids() {
-  local want=$1 environ pid value
-  for environ in /proc/[0-9]*/environ; do
+  local want=$1 environ pid
+  # One grep over all environments (NUL-separated entries): a process per candidate would take
+  # seconds on a loaded machine.
+  while IFS= read -r environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
-    value=$( { tr '\0' '\n' <"$environ" | sed -n "s/^$session_marker_name=//p" | head -n1; } 2>/dev/null) || continue
-    [[ $value == "$want" ]] && echo "$pid"
-  done
+    echo "$pid"
+  done < <(grep -lsxzF -- "$session_marker_name=$want" /proc/[0-9]*/environ)
 }
 
 end_marked() { # marker value
@@ -150,7 +152,7 @@ session_clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u DBUS_S
 
 # Waits (at most a minute) for the desktop's helper to write $dir/work/.session.env, then runs
 # the command ("$@") as the session's user with session_env plus WAYLAND_DISPLAY, DISPLAY,
-# XAUTHORITY and DBUS_SESSION_BUS_ADDRESS from that file. Returns the command's exit code.
+# XAUTHORITY, DBUS_SESSION_BUS_ADDRESS and SWAYSOCK from that file. Returns the command's exit code.
 session_run_command() {
   local _ line status=0 command_pid
   for _ in $(seq 1 600); do
@@ -169,7 +171,7 @@ session_run_command() {
   local command_env=()
   while IFS= read -r -d '' line; do
     case ${line%%=*} in
-      WAYLAND_DISPLAY|DISPLAY|XAUTHORITY|DBUS_SESSION_BUS_ADDRESS) command_env+=("$line") ;;
+      WAYLAND_DISPLAY|DISPLAY|XAUTHORITY|DBUS_SESSION_BUS_ADDRESS|SWAYSOCK) command_env+=("$line") ;;
     esac
   done <"$dir/work/.session.env"
   rm -f "$dir/work/.session.env"

@@ -39,6 +39,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "../input-commands.h"
+
 #define MUTTER_RD "org.gnome.Mutter.RemoteDesktop"
 #define MUTTER_SC "org.gnome.Mutter.ScreenCast"
 
@@ -150,58 +152,9 @@ static int make_devices(void)
     return status;
 }
 
-static int parse_long(const char *text, long *out)
+static int run_command(void *context, int argc, char **argv)
 {
-    char *end = NULL;
-    errno = 0;
-    long value = strtol(text, &end, 0);
-    if (errno != 0 || end == text || *end != '\0')
-        return -1;
-    *out = value;
-    return 0;
-}
-
-static int parse_double(const char *text, double *out)
-{
-    char *end = NULL;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0')
-        return -1;
-    *out = value;
-    return 0;
-}
-
-static int parse_button(const char *text, int *out)
-{
-    long code;
-    if (strcmp(text, "left") == 0)
-        *out = 0x110; /* BTN_LEFT */
-    else if (strcmp(text, "right") == 0)
-        *out = 0x111; /* BTN_RIGHT */
-    else if (strcmp(text, "middle") == 0)
-        *out = 0x112; /* BTN_MIDDLE */
-    else if (parse_long(text, &code) == 0 && code > 0)
-        *out = (int)code;
-    else
-        return -1;
-    return 0;
-}
-
-/* Returns 0 for press, 1 for release, 2 for both (click/tap), -1 otherwise. */
-static int parse_action(const char *text)
-{
-    if (strcmp(text, "down") == 0 || strcmp(text, "press") == 0)
-        return 0;
-    if (strcmp(text, "up") == 0 || strcmp(text, "release") == 0)
-        return 1;
-    if (strcmp(text, "click") == 0 || strcmp(text, "tap") == 0)
-        return 2;
-    return -1;
-}
-
-static int run_command(int argc, char **argv)
-{
+    (void)context;
     if (argc == 0)
         return 0;
     const char *verb = argv[0];
@@ -217,14 +170,14 @@ static int run_command(int argc, char **argv)
             goto bad;
         status = notify("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
     } else if (strcmp(verb, "button") == 0 && argc == 3) {
-        int button;
+        uint32_t button;
         int action = parse_action(argv[2]);
         if (parse_button(argv[1], &button) || action < 0)
             goto bad;
         if (action != 1)
-            status = notify("NotifyPointerButton", g_variant_new("(ib)", button, TRUE));
+            status = notify("NotifyPointerButton", g_variant_new("(ib)", (gint32)button, TRUE));
         if (status == 0 && action != 0)
-            status = notify("NotifyPointerButton", g_variant_new("(ib)", button, FALSE));
+            status = notify("NotifyPointerButton", g_variant_new("(ib)", (gint32)button, FALSE));
     } else if (strcmp(verb, "key") == 0 && argc == 3) {
         long code;
         int action = parse_action(argv[2]);
@@ -280,21 +233,6 @@ bad:
     return 1;
 }
 
-/* Splits a line at blanks into at most max words (in place); -1 when there are more. */
-static int split_words(char *line, char **words, int max)
-{
-    int count = 0;
-    char *save = NULL;
-    for (char *word = strtok_r(line, " \t\r\n", &save); word; word = strtok_r(NULL, " \t\r\n", &save)) {
-        if (word[0] == '#')
-            break;
-        if (count == max)
-            return -1;
-        words[count++] = word;
-    }
-    return count;
-}
-
 int main(int argc, char **argv)
 {
     if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
@@ -324,33 +262,7 @@ int main(int argc, char **argv)
     if (status != 0)
         return status;
 
-    if (argc > first) {
-        int start = first;
-        for (int i = first; i <= argc && status == 0; ++i) {
-            if (i == argc || strcmp(argv[i], ";") == 0) {
-                status = run_command(i - start, argv + start);
-                start = i + 1;
-            }
-        }
-    } else {
-        char *line = NULL;
-        size_t size = 0;
-        while (status == 0 && getline(&line, &size, stdin) >= 0) {
-            char *words[8];
-            int count = split_words(line, words, 8);
-            if (count < 0) {
-                fprintf(stderr, "remote-input: too many words in a command\n");
-                status = 1;
-                break;
-            }
-            status = run_command(count, words);
-            if (status == 0 && count > 0) {
-                printf("ok\n");
-                fflush(stdout);
-            }
-        }
-        free(line);
-    }
+    status = run_commands(argc - first, argv + first, run_command, NULL, "remote-input");
     GVariant *reply = call(MUTTER_RD, remote_session, MUTTER_RD ".Session", "Stop", NULL, "()");
     if (reply)
         g_variant_unref(reply);

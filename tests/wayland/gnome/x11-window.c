@@ -2,7 +2,15 @@
  * the program's own window is (keep-above asked before the first map; shown again with a user
  * time of 0, which asks the window manager to leave the focus where it is, then raised).
  *
- * usage: velmorix-x11-window [--geometry WxH+X+Y] [--title TEXT]   (default 200x120+900+60)
+ * usage: velmorix-x11-window [--geometry WxH+X+Y] [--title TEXT] [--fixed-size] [--type TYPE] [--no-input]
+ *                            [--take-focus]
+ *   --geometry      the size and place (default 200x120+900+60)
+ *   --fixed-size    minimum size = maximum size = the size (what makes tiling window managers
+ *                   float a window)
+ *   --type TYPE     _NET_WM_WINDOW_TYPE_<TYPE> (e.g. DIALOG, UTILITY; default none set)
+ *   --no-input      WM_HINTS input = False (asks never to be given the keyboard focus)
+ *   --take-focus    WM_TAKE_FOCUS in WM_PROTOCOLS (as Qt's windows have it; with --no-input
+ *                   that is ICCCM's "globally active" input model, without it "no input")
  * Reports on stdout, one line each, flushed at once:
  *   window 0xID         the window exists (before it is mapped)
  *   mapped | unmapped   MapNotify / UnmapNotify
@@ -123,6 +131,8 @@ int main(int argc, char **argv)
     unsigned width = 200, height = 120;
     int x = 900, y = 60;
     const char *title = "velmorix-x11-window";
+    const char *type = NULL;
+    int fixed_size = 0, no_input = 0, take_focus = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--geometry") == 0 && i + 1 < argc) {
             if (sscanf(argv[++i], "%ux%u+%d+%d", &width, &height, &x, &y) != 4) {
@@ -131,8 +141,16 @@ int main(int argc, char **argv)
             }
         } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
             title = argv[++i];
+        } else if (strcmp(argv[i], "--fixed-size") == 0) {
+            fixed_size = 1;
+        } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            type = argv[++i];
+        } else if (strcmp(argv[i], "--no-input") == 0) {
+            no_input = 1;
+        } else if (strcmp(argv[i], "--take-focus") == 0) {
+            take_focus = 1;
         } else {
-            fprintf(stderr, "usage: %s [--geometry WxH+X+Y] [--title TEXT]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--geometry WxH+X+Y] [--title TEXT] [--fixed-size] [--type TYPE] [--no-input] [--take-focus]\n", argv[0]);
             return 1;
         }
     }
@@ -148,7 +166,27 @@ int main(int argc, char **argv)
     /* The place is the program's: the window manager keeps it (as a user-given position). */
     XSizeHints hints = {.flags = USPosition | PPosition | USSize, .x = x, .y = y, .width = (int)width,
                         .height = (int)height};
+    if (fixed_size) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = (int)width;
+        hints.min_height = hints.max_height = (int)height;
+    }
     XSetWMNormalHints(display, window, &hints);
+    if (no_input) {
+        XWMHints wm_hints = {.flags = InputHint, .input = False};
+        XSetWMHints(display, window, &wm_hints);
+    }
+    if (take_focus) {
+        Atom protocol = atom("WM_TAKE_FOCUS");
+        XSetWMProtocols(display, window, &protocol, 1);
+    }
+    if (type) {
+        char name[64];
+        snprintf(name, sizeof name, "_NET_WM_WINDOW_TYPE_%s", type);
+        Atom value = atom(name);
+        XChangeProperty(display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        (unsigned char *)&value, 1);
+    }
     char id[32];
     snprintf(id, sizeof id, "window 0x%lx", window);
     report(id);
