@@ -9,11 +9,12 @@
 #           source: the same, and the scripts loaded in KWin;
 #   mutter  in a headless GNOME Wayland session (tests/wayland/gnome/mutter-session.sh),
 #           mutter's source: the same, and the session's PipeWire nodes and clients;
-#   wine    Velmorix.exe's desktop under Wine on a private Xvfb (tests/e2e/wine-session.sh):
-#           GDI and USER objects, handles, private bytes.
+#   wine    Velmorix.exe's desktop under Wine on a private Xvfb (800x600, with openbox;
+#           tests/e2e/wine-session.sh): GDI and USER objects, handles, private bytes.
 #
 # What the program holds is counted after WARM_UP captures (the first captures make the
-# buffers, pools and caches that later captures reuse) and again after CAPTURES. Every count
+# buffers, pools and caches that later captures reuse; under Wine its heap also grows until
+# about the 40th) and again after CAPTURES. Every count
 # must be the same; memory may differ by at most MEMORY_TOLERANCE_KIB (the allocator keeps or
 # returns a few pages as it likes; a leak of one screen picture per capture, 5 MiB at 1280x1024,
 # or of one kilobyte per capture over the run, is far above it). The script prints both lines and
@@ -23,7 +24,7 @@
 #       BUILD_DIR: the default preset's build (build/default); for wine the windows preset's
 #       (build/windows). As root for kwin and mutter (the sessions run as a test user).
 #   CAPTURES=1000 WARM_UP=100 MEMORY_TOLERANCE_KIB=1024 are the defaults; the test command runs
-#   CAPTURES=100 WARM_UP=20.
+#   CAPTURES=100 WARM_UP=20 (under Wine WARM_UP=50).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 backend=${1:?x11, kwin, mutter or wine}
@@ -83,9 +84,16 @@ case "$backend" in
       "$soak" "$warm_up" "$captures" | tee "$counts"
     ;;
   wine)
+    needs openbox
     session=$(mktemp -d)
-    trap 'rm -f -- "$counts"; "$repo/tests/e2e/wine-session.sh" stop "$session"' EXIT
-    "$repo/tests/e2e/wine-session.sh" start "$session"
+    window_manager=""
+    trap 'rm -f -- "$counts"; [ -z "$window_manager" ] || kill "$window_manager"; "$repo/tests/e2e/wine-session.sh" stop "$session"' EXIT
+    # A smaller screen than the other sessions': under Wine each capture's pixels cost several
+    # times what they cost natively, and the count of what leaks does not depend on the size.
+    # A window manager: with none, Wine waits 2 s for one at each hiding of the window.
+    "$repo/tests/e2e/wine-session.sh" start "$session" 800x600
+    DISPLAY=":$(head -n1 "$session/display")" openbox >/dev/null 2>&1 &
+    window_manager=$!
     mkdir "$session/work"
     (cd "$session/work" && "$repo/tests/e2e/wine-session.sh" run "$session" "$soak" "$warm_up" "$captures") |
       tr -d '\r' | tee "$counts"

@@ -11,8 +11,12 @@
 //                  where Windows keeps it, the PEB's GdiSharedHandleTable);
 //   user-objects   GetGuiResources(GR_USEROBJECTS); under Wine the process's windows (top-level,
 //                  message-only and their children), the USER objects the program makes;
-//   handles        GetProcessHandleCount;
-//   private-kib    the private bytes (GetProcessMemoryInfo, PrivateUsage).
+//   handles        GetProcessHandleCount; Wine answers it with 0, so there the handle values
+//                  that name an open handle (GetHandleInformation), tried upwards from the
+//                  first until 1024 in a row name none (Wine gives out the lowest free one);
+//   private-kib    the private bytes (GetProcessMemoryInfo's PagefileUsage, the commit charge:
+//                  on Windows the same as PrivateUsage; Wine leaves PrivateUsage at 0 and puts
+//                  the process's anonymous resident and swapped memory there).
 // A capture that does not start, or a box that appears (a capture that failed), ends the soak
 // with exit status 1.
 //
@@ -27,6 +31,7 @@
 #include "window/Unit1.h"
 
 #include <psapi.h>
+#include <winternl.h>
 
 namespace {
 
@@ -50,9 +55,13 @@ class SoakDesktop : public Win32Desktop {
   long skipped_ms = 0;
 };
 
-// Wine's GDI handle table: 0x10000 entries of 24 bytes, the object's type in byte 14 (0: free).
+// Wine's GDI handle table, at the 64-bit PEB's GdiSharedHandleTable (offset 0xF8): 0x10000
+// entries of 24 bytes, the object's type in byte 14 (0: free).
+// GCC takes NtCurrentTeb's read through the gs segment for an access to an empty array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 long long gdi_table_entries_in_use() {
-  const auto* peb = reinterpret_cast<const unsigned char*>(__readgsqword(0x60));
+  const auto* peb = reinterpret_cast<const unsigned char*>(NtCurrentTeb()->ProcessEnvironmentBlock);
   const auto* table = *reinterpret_cast<const unsigned char* const*>(peb + 0xF8);
   if (!table) return -1;
   long long in_use = 0;
@@ -60,6 +69,7 @@ long long gdi_table_entries_in_use() {
     if (table[entry * 24 + 14] != 0) ++in_use;
   return in_use;
 }
+#pragma GCC diagnostic pop
 
 long long gdi_objects() {
   SetLastError(0);
@@ -92,15 +102,33 @@ long long user_objects() {
   return count;
 }
 
+long long open_handles() {
+  long long open = 0;
+  int misses = 0;
+  for (ULONG_PTR value = 4; misses < 1024; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++open;
+      misses = 0;
+    } else {
+      ++misses;
+    }
+  }
+  return open;
+}
+
+long long handles() {
+  DWORD count = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+  return open_handles();
+}
+
 void print_counts(int captures) {
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
-  PROCESS_MEMORY_COUNTERS_EX memory{};
+  PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
-  std::printf("after %d captures: gdi-objects %lld user-objects %lld handles %lu private-kib %llu\n", captures,
-              gdi_objects(), user_objects(), static_cast<unsigned long>(handles),
-              static_cast<unsigned long long>(memory.PrivateUsage / 1024));
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  std::printf("after %d captures: gdi-objects %lld user-objects %lld handles %lld private-kib %llu\n", captures,
+              gdi_objects(), user_objects(), handles(), static_cast<unsigned long long>(memory.PagefileUsage / 1024));
   std::fflush(stdout);
 }
 
