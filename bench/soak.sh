@@ -10,11 +10,11 @@
 #   mutter  in a headless GNOME Wayland session (tests/wayland/gnome/mutter-session.sh),
 #           mutter's source: the same, and the session's PipeWire nodes and clients;
 #   wine    Velmorix.exe's desktop under Wine on a private Xvfb (800x600, with openbox;
-#           tests/e2e/wine-session.sh): GDI and USER objects, handles, private bytes.
+#           tests/e2e/wine-session.sh): GDI and USER objects, handles, the memory in use on the
+#           process's heaps; its private bytes are shown, not judged (Win32Soak.cpp says why).
 #
 # What the program holds is counted after WARM_UP captures (the first captures make the
-# buffers, pools and caches that later captures reuse; under Wine its heap also grows until
-# about the 40th) and again after CAPTURES. Every count
+# buffers, pools and caches that later captures reuse) and again after CAPTURES. Every count
 # must be the same; memory may differ by at most MEMORY_TOLERANCE_KIB (the allocator keeps or
 # returns a few pages as it likes; a leak of one screen picture per capture, 5 MiB at 1280x1024,
 # or of one kilobyte per capture over the run, is far above it). The script prints both lines and
@@ -24,7 +24,7 @@
 #       BUILD_DIR: the default preset's build (build/default); for wine the windows preset's
 #       (build/windows). As root for kwin and mutter (the sessions run as a test user).
 #   CAPTURES=1000 WARM_UP=100 MEMORY_TOLERANCE_KIB=1024 are the defaults; the test command runs
-#   CAPTURES=100 WARM_UP=20 (under Wine WARM_UP=50).
+#   CAPTURES=100 WARM_UP=20.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 backend=${1:?x11, kwin, mutter or wine}
@@ -50,6 +50,7 @@ fi
 
 # Runs COMMAND... in a fresh folder inside the folder that the environment variable VARIABLE
 # names (the session's own): bash -c "$in_session_folder" soak VARIABLE COMMAND...
+# shellcheck disable=SC2016  # expanded by that bash, inside the session
 in_session_folder='folder=${!1}/soak; shift; mkdir -p "$folder" && cd "$folder" && exec "$@"'
 
 # Exit 77 (a skipped test) where the session cannot be had.
@@ -64,6 +65,7 @@ echo "soak on $backend: $captures captures, counted after $warm_up and after $ca
 case "$backend" in
   x11)
     needs Xvfb
+    # shellcheck source=scripts/private-xvfb.sh
     source "$repo/scripts/private-xvfb.sh"
     trap 'cleanup; rm -f -- "$counts"' EXIT
     start_private_xvfb 1280x1024
@@ -105,7 +107,7 @@ case "$backend" in
 esac
 
 # The two lines "after N captures: NAME VALUE ...": every count equal, memory (NAME ending in
-# -kib) grown by at most the tolerance.
+# -kib) grown by at most the tolerance. Other lines of the program are shown, not judged.
 awk -v tolerance="$tolerance" '
   /^after [0-9]+ captures:/ {
     lines++

@@ -14,9 +14,15 @@
 //   handles        GetProcessHandleCount; Wine answers it with 0, so there the handle values
 //                  that name an open handle (GetHandleInformation), tried upwards from the
 //                  first until 1024 in a row name none (Wine gives out the lowest free one);
-//   private-kib    the private bytes (GetProcessMemoryInfo's PagefileUsage, the commit charge:
-//                  on Windows the same as PrivateUsage; Wine leaves PrivateUsage at 0 and puts
-//                  the process's anonymous resident and swapped memory there).
+//   heap-kib       the memory in use on the process's heaps (HeapWalk over GetProcessHeaps):
+//                  every allocation of the program (new, malloc, GlobalAlloc) and of the Windows
+//                  side of its DLLs that is not given back.
+// On a line of its own, "private-kib after N captures: VALUE", the private bytes
+// (GetProcessMemoryInfo's PagefileUsage, the commit charge: on Windows the same as PrivateUsage;
+// Wine leaves PrivateUsage at 0 and puts the process's anonymous memory there). bench/soak.sh
+// shows it but does not judge it: under Wine it steps up once, by about 1.5 MiB whatever the
+// screen's size, at a capture that differs from run to run (seen from the 10th to past the
+// 100th), and then stays; the heaps meanwhile stay the same to the byte.
 // A capture that does not start, or a box that appears (a capture that failed), ends the soak
 // with exit status 1.
 //
@@ -123,12 +129,28 @@ long long handles() {
   return open_handles();
 }
 
+long long heap_kib() {
+  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 8);
+  heaps.resize(GetProcessHeaps(DWORD(heaps.size()), heaps.data()));
+  long long in_use = 0;
+  for (HANDLE heap : heaps) {
+    HeapLock(heap);
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heap, &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) in_use += entry.cbData;
+    HeapUnlock(heap);
+  }
+  return in_use / 1024;
+}
+
 void print_counts(int captures) {
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  std::printf("after %d captures: gdi-objects %lld user-objects %lld handles %lld private-kib %llu\n", captures,
-              gdi_objects(), user_objects(), handles(), static_cast<unsigned long long>(memory.PagefileUsage / 1024));
+  std::printf("after %d captures: gdi-objects %lld user-objects %lld handles %lld heap-kib %lld\n", captures,
+              gdi_objects(), user_objects(), handles(), heap_kib());
+  std::printf("private-kib after %d captures: %llu\n", captures,
+              static_cast<unsigned long long>(memory.PagefileUsage / 1024));
   std::fflush(stdout);
 }
 
