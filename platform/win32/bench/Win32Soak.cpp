@@ -22,7 +22,7 @@
 // Wine leaves PrivateUsage at 0 and puts the process's anonymous memory there). bench/soak.sh
 // shows it but does not judge it: under Wine it steps up once, by about 1.5 MiB whatever the
 // screen's size, at a capture that differs from run to run (seen from the 10th to past the
-// 100th), and then stays; the heaps meanwhile stay the same to the byte.
+// 100th), and then stays; the heaps meanwhile move by a few KiB.
 // A capture that does not start, or a box that appears (a capture that failed), ends the soak
 // with exit status 1.
 //
