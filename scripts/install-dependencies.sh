@@ -31,7 +31,9 @@
 # come back byte for byte, a failing case shrunk to a small one.
 # xclip: the end-to-end tests read the clipboard; x11-xserver-utils' xrandr grows Xephyr's
 # screen; x11-apps (xwd, xmag): to look at a test's screen by hand; scrot: what the X11
-# benchmark (bench/x11_pipeline.sh) measures a capture against.
+# benchmark (bench/x11_pipeline.sh) measures a capture against; libxres-dev: the soak
+# (bench/soak.sh, its short runs in the tests) counts the X resources the program holds through
+# the X-Resource extension.
 # xserver-xephyr: an X server whose screen can grow (Xvfb's cannot), for the end-to-end test
 # of a screen that changes size.
 # openbox: a real window manager for the end-to-end test of a capture on a desktop as users
@@ -80,7 +82,7 @@ run_packages=(
 test_packages=(
   "${run_packages[@]}"
   libgtest-dev libbenchmark-dev librapidcheck-dev
-  xclip x11-apps x11-xserver-utils scrot
+  xclip x11-apps x11-xserver-utils scrot libxres-dev
   xserver-xephyr openbox libgtk-3-dev
   g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine
   dpkg-dev nsis cmark-gfm lintian desktop-file-utils appstream libglib2.0-bin file unzip liblnk-utils

@@ -8,7 +8,8 @@
 #                                    "OCRB" by OCR B), Wine's own fonts, windows drawn with Wine's
 #                                    own frame and title bar (no window manager runs on the
 #                                    tests' Xvfb), no crash dialog;
-#   wine-session.sh start DIR        the prefix and a private Xvfb for the session;
+#   wine-session.sh start DIR [WxH]  the prefix and a private Xvfb for the session (1280x1024
+#                                    unless given);
 #   wine-session.sh run DIR PROGRAM [ARGUMENTS...]
 #                                    runs a Windows program in the session and gives its status;
 #   wine-session.sh stop DIR         ends the session's Wine processes and its Xvfb, removes DIR.
@@ -18,6 +19,8 @@ set -euo pipefail
 action=${1:?prefix, start, run or stop}
 dir=${2:?the session directory}
 shift 2
+screen_size=1280x1024
+[ "$action" = start ] && [ $# -gt 0 ] && screen_size=$1
 export WINEPREFIX="$dir/prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
 
 if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
@@ -61,7 +64,7 @@ case "$action" in
     command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 77; }
     make_prefix
     # Detached, its output elsewhere: it outlives this script, whose caller waits for it.
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" \
+    setsid Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -noreset 3>"$dir/display" \
       </dev/null >/dev/null 2>&1 &
     echo $! >"$dir/xvfb.pid"
     for _ in $(seq 100); do

@@ -15,6 +15,12 @@ add_test(NAME wine_e2e_prefix COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session.s
 add_test(NAME wine_e2e_cleanup COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session.sh stop ${VELMORIX_WINE_E2E_SESSION})
 set_tests_properties(wine_e2e_prefix PROPERTIES FIXTURES_SETUP wine_e2e SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS e2e)
 set_tests_properties(wine_e2e_cleanup PROPERTIES FIXTURES_CLEANUP wine_e2e LABELS e2e)
+# A short soak of the Windows program's desktop under Wine (bench/soak.sh, in a Wine session of
+# its own): 100 captures, what the process holds counted after 20 and after 100.
+add_test(NAME soak_wine COMMAND ${PROJECT_SOURCE_DIR}/bench/soak.sh wine ${VELMORIX_WINDOWS_BUILD})
+# About two minutes here; the time limit only ends a run that hangs.
+set_tests_properties(soak_wine PROPERTIES ENVIRONMENT "CAPTURES=100;WARM_UP=20" LABELS e2e RUN_SERIAL TRUE
+                     TIMEOUT 600 SKIP_RETURN_CODE 77)
 # One X server and one Wine server each, real waits: one at a time.
 gtest_discover_tests(velmorix_wine_e2e_tests PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 180
                      FIXTURES_REQUIRED wine_e2e DISCOVERY_TIMEOUT 60)

@@ -47,6 +47,7 @@
 #include "platform/qt/kwin/KWinScreenShot.h"
 #include "platform/qt/mutter/MutterScreen.h"
 #include "platform/qt/QtWindow.h"
+#include "platform/qt/bench/BenchDesktop.h"
 
 namespace {
 
@@ -82,46 +83,33 @@ constexpr Step kSteps[] = {
     {"show the window", kStoreEnd, kCaptureEnd},
 };
 
-// The X11 desktop without the capture's fixed waits, with an [Alt] press on request, noting
-// when each step of a capture begins and ends.
-class BenchDesktop : public QtDesktop {
+// The benchmark's desktop, noting when each step of a capture begins and ends.
+class TimedDesktop : public BenchDesktop {
  public:
-  BenchDesktop(X11Display& x11, std::unique_ptr<SessionSource> source) : QtDesktop(x11, std::move(source)) {
+  TimedDesktop(X11Display& x11, std::unique_ptr<SessionSource> source) : BenchDesktop(x11, std::move(source)) {
     clock_.start();
   }
 
-  void sleep(int milliseconds) override { skipped_ms += milliseconds; }
-  // [Alt] is polled here on every desktop, KWin's too: the benchmark presses it itself.
-  DesktopCapabilities capabilities() const override {
-    DesktopCapabilities offered = QtDesktop::capabilities();
-    offered.polled_keys = true;
-    return offered;
-  }
-  HeldKeys held_keys() override {
-    const bool down = press_alt;
-    press_alt = false;  // one press: the ticks nested in the capture see it released
-    return {down, false};
-  }
   ScreenGrab grab_screen(TBitmap& screen) override {
     mark(kGrabStart);
-    const ScreenGrab grab = QtDesktop::grab_screen(screen);
+    const ScreenGrab grab = BenchDesktop::grab_screen(screen);
     mark(kGrabEnd);
     return grab;
   }
   void process_pending_events() override {
     mark(kPendingStart);
-    QtDesktop::process_pending_events();
+    BenchDesktop::process_pending_events();
     mark(kPendingEnd);
   }
   bool clipboard_picture(TBitmap& picture) override {
     mark(kReadStart);
-    const bool read = QtDesktop::clipboard_picture(picture);
+    const bool read = BenchDesktop::clipboard_picture(picture);
     mark(kReadEnd);
     return read;
   }
   bool set_clipboard_picture(const TBitmap& picture, ClipboardPicture kind) override {
     mark(kStoreStart);
-    const bool stored = QtDesktop::set_clipboard_picture(picture, kind);
+    const bool stored = BenchDesktop::set_clipboard_picture(picture, kind);
     mark(kStoreEnd);
     return stored;
   }
@@ -129,8 +117,6 @@ class BenchDesktop : public QtDesktop {
   void mark(Mark which) { marks[which] = clock_.nsecsElapsed(); }
   double milliseconds_between(Mark from, Mark to) const { return double(marks[to] - marks[from]) / 1e6; }
 
-  bool press_alt = false;
-  long skipped_ms = 0;
   std::array<qint64, kMarkCount> marks{};
 
  private:
@@ -191,7 +177,7 @@ void choose_alternate_color32() {
 
 class Captures {
  public:
-  explicit Captures(BenchDesktop& desktop) : desktop_(desktop) {}
+  explicit Captures(TimedDesktop& desktop) : desktop_(desktop) {}
 
   // One capture as [Alt] at a tick starts it; its time in milliseconds.
   double capture() {
@@ -209,11 +195,11 @@ class Captures {
   double resident_after_20 = 0, resident_after_200 = 0;
 
  private:
-  BenchDesktop& desktop_;
+  TimedDesktop& desktop_;
   int count_ = 0;
 };
 
-void measure_first_capture(BenchDesktop& desktop) {
+void measure_first_capture(TimedDesktop& desktop) {
   choose_alternate_color32();
   Captures captures(desktop);
   std::printf("first capture %.3f ms\n", captures.capture());
@@ -221,7 +207,7 @@ void measure_first_capture(BenchDesktop& desktop) {
     std::printf("  %-46s %8.3f ms\n", step.what, desktop.milliseconds_between(step.from, step.to));
 }
 
-void run_benchmarks(BenchDesktop& desktop, int rounds, SessionKind kind) {
+void run_benchmarks(TimedDesktop& desktop, int rounds, SessionKind kind) {
   QWidget* window = desktop.window()->widget();
 
   comp15_enabled = 0;
@@ -339,7 +325,7 @@ int main(int argc, char** argv) {
   std::printf("session: %s\n", kind == SessionKind::KWin     ? "KWin (Wayland)"
                                 : kind == SessionKind::Mutter ? "mutter (GNOME Wayland)"
                                                               : "X11");
-  BenchDesktop desktop(x11, std::move(source));
+  TimedDesktop desktop(x11, std::move(source));
   // Once the window is up and has ticked a few times, measure, then end the program.
   QTimer::singleShot(1500, [&] {
     if (first_only)

@@ -3,6 +3,8 @@
 // GIO before anything of Qt's: Qt's keyword macros (signals) clash with GIO's headers.
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 
