@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <optional>
 
