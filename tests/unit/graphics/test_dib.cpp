@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/DibPictures.h"
+#include "graphics/Dib.h"
 
 namespace {
 
