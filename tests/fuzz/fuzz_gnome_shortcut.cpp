@@ -30,6 +30,9 @@ std::optional<std::vector<std::string>> glib_words(const std::string& command) {
   return words;
 }
 
+// A text as GSettings holds it: a C string, ending at its first zero byte.
+std::string c_string(const std::string& text) { return text.substr(0, text.find('\0')); }
+
 bool taken_by(const CustomShortcut& shortcut, const std::vector<std::string>& taken) {
   const std::optional<Accelerator> ours = parse_accelerator(shortcut.binding);
   for (const std::string& binding : taken)
@@ -44,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Settings settings;
   settings.available = input.flag();
   const std::string program_path = input.text();
-  for (int i = input.number<std::uint8_t>() % 9; i > 0; --i) settings.taken.push_back(input.text());
+  for (int i = input.number<std::uint8_t>() % 9; i > 0; --i) settings.taken.push_back(c_string(input.text()));
   for (int i = input.number<std::uint8_t>() % 9; i > 0; --i) {
     CustomShortcut shortcut;
-    shortcut.path = input.text();
-    shortcut.name = input.text();
-    shortcut.command = input.text();
-    shortcut.binding = input.text();
+    shortcut.path = c_string(input.text());
+    shortcut.name = c_string(input.text());
+    shortcut.command = c_string(input.text());
+    shortcut.binding = c_string(input.text());
     settings.taken.push_back(shortcut.binding);
     settings.custom.push_back(shortcut);
   }

@@ -255,6 +255,11 @@ def gnome_shortcuts():
     write('gnome_shortcut', 'quotes-and-backslashes', gnome_settings(
         1, "/opt/it's here/velmorix", [], [(folder + 'custom0/', 'x', 'sh -c "echo \\"a b\\"" \\ # note', 'disabled')]))
     write('gnome_shortcut', 'not-gnome', gnome_settings(0, '/usr/bin/velmorix', [], []))
+    commands = ['velmorix --capture # my key', "velmorix --capture #it's mine", 'velmorix --capture\n# the old one:\n',
+                'velmorix --capture\t#tab', 'velmorix --capture#', 'velmorix \\\n--capture', 'velmorix --cap\\\nture',
+                'velmorix \\ #\n--capture']
+    write('gnome_shortcut', 'comments-and-joined-lines', gnome_settings(
+        1, '/usr/bin/velmorix', [], [(folder + 'custom%d/' % i, 'x', c, '') for i, c in enumerate(commands)]))
 
 
 if __name__ == '__main__':

@@ -94,6 +94,9 @@ TEST(CopyRawPicture, OpaqueWordsWhateverTheFormat) {
   const Case kCases[] = {
       {"RGB32", QImage::Format_RGB32, 0},
       {"RGB32, rows padded", QImage::Format_RGB32, 12},
+      // Rows that begin between words (found by the fuzz target kwin_raw_picture: they were read
+      // as words, which the undefined-behaviour sanitizer of the sanitize preset refuses).
+      {"RGB32, rows a byte longer than whole words", QImage::Format_RGB32, 1},
       {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied, 4},
       {"RGBA8888 (bytes R, G, B, A)", QImage::Format_RGBA8888, 0},
       {"RGBX8888", QImage::Format_RGBX8888, 8},

@@ -62,10 +62,12 @@ bool copy_raw_picture(const RawPicture& picture, TBitmap& screen) {
   if (screen.Width() != picture.width || screen.Height() != picture.height) screen.SetSize(picture.width, picture.height);
   screen.BitsPerPixel = 32;
   for (int y = 0; y < picture.height; ++y) {
-    const auto* from = words ? reinterpret_cast<const std::uint32_t*>(picture.bytes.constData() + qsizetype(y) * picture.stride)
-                             : reinterpret_cast<const std::uint32_t*>(converted.constScanLine(y));
+    // Copied as bytes: KWin's stride need not be whole words, and a row may begin anywhere.
+    const char* from = words ? picture.bytes.constData() + qsizetype(y) * picture.stride
+                             : reinterpret_cast<const char*>(converted.constScanLine(y));
     std::uint32_t* to = screen.ScanLine(y);
-    for (int x = 0; x < picture.width; ++x) to[x] = from[x] | 0xFF000000u;
+    std::memcpy(to, from, std::size_t(picture.width) * 4);
+    for (int x = 0; x < picture.width; ++x) to[x] |= 0xFF000000u;
   }
   return true;
 }
