@@ -24,7 +24,8 @@ struct Channel {
   }
   std::uint32_t operator()(std::uint32_t pixel) const {
     if (!top) return 0;
-    return ((pixel & mask) >> shift) * 255 / top;
+    // In 64 bits: a mask of more than 24 bits times 255 does not fit in 32.
+    return std::uint32_t(std::uint64_t((pixel & mask) >> shift) * 255 / top);
   }
 };
 

@@ -57,6 +57,8 @@
 # (gio, in the run set) also builds the test's input tool for mutter's RemoteDesktop interface.
 # gsettings-desktop-schemas, gnome-settings-daemon-common, mutter-common, gnome-shell-common: the
 # GNOME keybinding schemas (and the custom shortcuts') that the GNOME shortcut offer is tested on.
+# clang-14 and libclang-rt-14-dev: the fuzz targets (preset `fuzz`): clang with libFuzzer and the
+# sanitizers' run-time libraries, which Debian ships apart from the compiler.
 set -euo pipefail
 
 run_packages=(
@@ -76,6 +78,7 @@ test_packages=(
   wl-clipboard wayland-utils x11-utils adwaita-icon-theme debootstrap
   mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
   gsettings-desktop-schemas mutter-common gnome-shell-common
+  clang-14 libclang-rt-14-dev
 )
 
 case "${1:-}" in
