@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RawPicture picture;
   if (!describe_raw_picture(reply, picture)) return 0;
   FUZZ_CHECK(picture.width >= 1 && picture.width <= 1 << 15 && picture.height >= 1 && picture.height <= 1 << 15);
-  const int depth = QImage::toPixelFormat(picture.format).bitsPerPixel();
+  const int depth = QImage(1, 1, picture.format).depth();
   FUZZ_CHECK(depth >= 8 && std::int64_t(picture.stride) * 8 >= std::int64_t(picture.width) * depth);
   FUZZ_CHECK(raw_picture_size(picture) == qsizetype(picture.stride) * picture.height);
 

@@ -123,7 +123,7 @@ def settings_lines():
 
 # ---- KWin's raw picture -----------------------------------------------------------------------
 
-RGB32, ARGB32, ARGB32_PRE, RGB16, RGB888, RGBX8888, INDEXED8, GRAY8, RGBA64, RGB30 = 4, 5, 6, 7, 13, 16, 3, 24, 26, 21
+RGB32, ARGB32, ARGB32_PRE, RGB16, RGB888, RGBX8888, INDEXED8, GRAY8, RGBA64, RGB30, RGB666 = 4, 5, 6, 7, 13, 16, 3, 24, 26, 21, 9
 
 
 def raw_picture(width, height, stride, image_format, pixels, kind=1):
@@ -146,6 +146,7 @@ def kwin_raw_pictures():
     write('kwin_raw_picture', 'grayscale8', raw_picture(4, 1, 4, GRAY8, bytes((0, 1, 2, 255))))
     write('kwin_raw_picture', 'rgba64', raw_picture(1, 1, 8, RGBA64, bytes(range(8))))
     write('kwin_raw_picture', 'rgb30', raw_picture(2, 1, 8, RGB30, bytes(range(8))))
+    write('kwin_raw_picture', 'rgb666-colour-bits-fewer-than-stored', raw_picture(3, 2, 9, RGB666, bytes(range(18))))
     write('kwin_raw_picture', 'signed-fields', raw_picture(2, 1, 8, RGB32, bytes(range(8)), kind=2))
     write('kwin_raw_picture', 'pipe-cut-short', raw_picture(4, 2, 16, RGB32, bytes(range(31))))
     texts = u8(1) + b''.join(u8(4) + text(v) for v in ('2', '1', '8', '4'))

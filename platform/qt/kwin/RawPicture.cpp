@@ -21,7 +21,9 @@ bool describe_raw_picture(const QVariantMap& reply, RawPicture& picture) {
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) return false;
   if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats) return false;
   const auto image_format = QImage::Format(format);
-  const int depth = QImage::toPixelFormat(image_format).bitsPerPixel();
+  // The bits a pixel takes in a QImage's rows, which QPixelFormat does not tell: it counts the
+  // colour bits only (18 for RGB666, which rows store in 24).
+  const int depth = QImage(1, 1, image_format).depth();
   // Pictures of fewer than 8 bits a pixel (mono, indexed) carry no colour table in the pipe.
   if (depth < 8) return false;
   if (stride < (width * depth + 7) / 8 || stride > std::numeric_limits<int>::max() / height) return false;
