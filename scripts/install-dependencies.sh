@@ -71,6 +71,8 @@
 # the pixman renderer; libxkbcommon-dev builds the test's virtual keyboard (its keymap); jq reads
 # swaymsg's answers (the window tree, events); python3-minimal compares the screencopy frames
 # pixel by pixel.
+# clang-14 and libclang-rt-14-dev: the fuzz targets (preset `fuzz`): clang with libFuzzer and the
+# sanitizers' run-time libraries, which Debian ships apart from the compiler.
 set -euo pipefail
 
 run_packages=(
@@ -91,6 +93,7 @@ test_packages=(
   mutter pipewire-bin wireplumber dconf-service dconf-gsettings-backend dconf-cli gnome-settings-daemon-common
   gsettings-desktop-schemas mutter-common gnome-shell-common libkf5globalaccel-bin
   sway libxkbcommon-dev jq python3-minimal
+  clang-14 libclang-rt-14-dev
 )
 
 case "${1:-}" in

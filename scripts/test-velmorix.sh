@@ -4,7 +4,8 @@
 # the Linux program on a private X server and of Velmorix.exe under Wine on one, the release
 # files (label `package`: each preset's first package test builds its `package` target, the
 # others install and check what it made), then the behaviour tests again in a build with the
-# address and undefined-behaviour sanitizers.
+# address and undefined-behaviour sanitizers, and each reader of outside bytes under the fuzzer
+# for a minute (label `fuzz`: a crash, a leak, a sanitizer's report or a broken rule fails it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,3 +40,8 @@ ctest --preset default
 cmake --preset sanitize
 cmake --build --preset sanitize --target velmorix_unit_tests velmorix_qt_tests velmorix_qt_trigger_tests
 ctest --preset sanitize -L unit
+
+# Every reader of outside bytes under libFuzzer with the same sanitizers, from its seeds.
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz

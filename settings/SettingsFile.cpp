@@ -29,16 +29,12 @@ bool write_setting_number(const std::string& name, int value) {
 
 bool write_setting_text(const std::string& name, const std::string& text) { return write_regular_file(name, text); }
 
-std::optional<std::string> read_last_line(const std::string& name) {
-  const std::optional<FileTail> tail = read_regular_file_tail(name, kMostRead);
-  if (!tail) return std::nullopt;
-  const std::string& bytes = tail->bytes;
-
+std::optional<std::string> last_line_of(std::string_view bytes, bool whole_file) {
   // Pieces are cut from the start of a line, so counting may begin after any line break.
   std::size_t at = 0;
-  if (!tail->whole_file) {
+  if (!whole_file) {
     const std::size_t first_break = bytes.find('\n');
-    if (first_break == std::string::npos || first_break + 1 == bytes.size()) return std::nullopt;
+    if (first_break == std::string_view::npos || first_break + 1 == bytes.size()) return std::nullopt;
     at = first_break + 1;
   }
   std::size_t piece_start = at, piece_end = at;
@@ -49,8 +45,14 @@ std::optional<std::string> read_last_line(const std::string& name) {
     piece_end = std::size_t((line_break == limit ? limit : line_break + 1) - bytes.begin());
     at = piece_end;
   }
-  const std::string piece = bytes.substr(piece_start, piece_end - piece_start);
-  return piece.substr(0, piece.find('\0'));
+  const std::string_view piece = bytes.substr(piece_start, piece_end - piece_start);
+  return std::string(piece.substr(0, piece.find('\0')));
+}
+
+std::optional<std::string> read_last_line(const std::string& name) {
+  const std::optional<FileTail> tail = read_regular_file_tail(name, kMostRead);
+  if (!tail) return std::nullopt;
+  return last_line_of(tail->bytes, tail->whole_file);
 }
 
 std::optional<std::string> read_last_character(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The common way of writing a setting: delete the file (a failure is ignored), create it
 // anew and write the number with "%d", no line break. A file that cannot be created is
@@ -20,6 +21,8 @@ bool write_setting_text(const std::string& name, const std::string& text);
 // the file cannot be opened, and when its last line is so long (megabytes) that where its
 // pieces begin is not read.
 std::optional<std::string> read_last_line(const std::string& name);
+// The same rule on bytes already read: a file's end, `whole_file` when nothing comes before it.
+std::optional<std::string> last_line_of(std::string_view bytes, bool whole_file);
 
 // The last character of a text file as a one-character text (empty for an empty file);
 // none when the file cannot be opened.

@@ -8,7 +8,7 @@
 
 #include "platform/win32/DibPictures.h"
 #include "platform/win32/DibSection.h"
-#include "platform/win32/IconFile.h"
+#include "graphics/IconFile.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/Win32Window.h"
 

@@ -57,7 +57,7 @@ $run_set"
 done
 # What only the tests need.
 for package in wine wine64 fonts-wine g++-mingw-w64-x86-64 googletest nsis lintian xserver-xephyr openbox libgtk-3-dev \
-               libgtest-dev libbenchmark-dev xclip libxres-dev dpkg-dev appstream liblnk-utils; do
+               libgtest-dev libbenchmark-dev xclip libxres-dev dpkg-dev appstream liblnk-utils clang-14 libclang-rt-14-dev; do
   ! grep -qx "$package" <<<"$run_set" || fail "the run command installs $package, which only the tests need"
   grep -qx "$package" <<<"$test_set" || fail "the test command does not install $package"
 done

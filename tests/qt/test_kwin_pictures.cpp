@@ -46,6 +46,11 @@ TEST(DescribeRawPicture, TakesOnlyWhatCanBeRead) {
       {"unknown format", description("raw", 4, 3, 16, QImage::NImageFormats), false},
       {"bits without a colour table", description("raw", 8, 3, 1, QImage::Format_Mono), false},
       {"stride shorter than a row", description("raw", 4, 3, 15, QImage::Format_RGB32), false},
+      // Colours of fewer bits than the rows store them in (found by the fuzz target
+      // kwin_raw_picture): RGB666 has 18 bits of colour in 24, so 3 pixels need 9 bytes, not 7.
+      {"18-bit colours in rows of 24-bit pixels", description("raw", 3, 2, 9, QImage::Format_RGB666), true},
+      {"a stride that holds only the colour bits", description("raw", 3, 2, 8, QImage::Format_RGB666), false},
+      {"12-bit colours in 16-bit pixels, stride too short", description("raw", 3, 2, 5, QImage::Format_RGB444), false},
       {"no stride", QVariantMap{{"type", "raw"}, {"width", 4u}, {"height", 3u}, {"format", 4u}}, false},
       {"empty reply", QVariantMap{}, false},
   };
@@ -94,6 +99,9 @@ TEST(CopyRawPicture, OpaqueWordsWhateverTheFormat) {
   const Case kCases[] = {
       {"RGB32", QImage::Format_RGB32, 0},
       {"RGB32, rows padded", QImage::Format_RGB32, 12},
+      // Rows that begin between words (found by the fuzz target kwin_raw_picture: they were read
+      // as words, which the undefined-behaviour sanitizer of the sanitize preset refuses).
+      {"RGB32, rows a byte longer than whole words", QImage::Format_RGB32, 1},
       {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied, 4},
       {"RGBA8888 (bytes R, G, B, A)", QImage::Format_RGBA8888, 0},
       {"RGBX8888", QImage::Format_RGBX8888, 8},

@@ -21,7 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/qt/mutter/MonitorLayout.h"
+#include "platform/qt/mutter/DisplayConfig.h"
 #include "platform/qt/mutter/MutterScreen.h"
 #include "platform/qt/mutter/MutterScreenCast.h"
 #include "platform/qt/mutter/PipeWireFrames.h"

@@ -6,6 +6,7 @@
 #include <spa/buffer/meta.h>
 #include <spa/param/video/raw.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -125,6 +126,46 @@ TEST(StreamPixels, FramesThatDoNotHoldTheirRowsAreRefused) {
     EXPECT_EQ(frame_is_whole(c.view), c.whole);
     TBitmap screen(4, 4);
     EXPECT_EQ(copy_frame(c.view, screen, 0, 0), c.whole);
+  }
+}
+
+// A buffer's chunk as PipeWire hands it over: where in the block the frame lies, how many
+// bytes and the stride it says, in the stream's format and size.
+TEST(StreamPixels, ABuffersFrameIsWhereItsChunkSays) {
+  std::vector<std::uint8_t> block(64, 0);
+  const std::uint8_t* at = block.data();
+  struct Case {
+    const char* name;
+    FrameBuffer buffer;
+    bool read;
+    int stride = 0;
+    std::size_t offset = 0, size = 0;
+  };
+  const Case cases[] = {
+      {"packed rows", {SPA_VIDEO_FORMAT_BGRx, 4, 2, at, 64, 0, 32, 16}, true, 16, 0, 32},
+      {"a stride of 0: rows of the width", {SPA_VIDEO_FORMAT_RGBA, 4, 2, at, 64, 0, 32, 0}, true, 16, 0, 32},
+      {"a stride larger than the width", {SPA_VIDEO_FORMAT_BGRA, 3, 2, at, 64, 0, 32, 16}, true, 16, 0, 32},
+      {"an offset into the block", {SPA_VIDEO_FORMAT_xRGB, 2, 1, at, 64, 8, 8, 8}, true, 8, 8, 8},
+      {"an offset beyond the block wraps", {SPA_VIDEO_FORMAT_xRGB, 2, 1, at, 64, 72, 8, 8}, true, 8, 8, 8},
+      {"a size beyond the block ends with it", {SPA_VIDEO_FORMAT_BGRx, 2, 1, at, 64, 60, 100, 8}, true, 8, 60, 4},
+      {"a format of another size", {SPA_VIDEO_FORMAT_RGB, 2, 1, at, 64, 0, 8, 8}, false},
+      {"an empty chunk", {SPA_VIDEO_FORMAT_BGRx, 2, 1, at, 64, 0, 0, 8}, false},
+      {"no block", {SPA_VIDEO_FORMAT_BGRx, 2, 1, nullptr, 64, 0, 8, 8}, false},
+      // Sizes beyond what the program asks for (found by the fuzz target pipewire_frame): a width
+      // of 2^31 and more turned negative, and its rows of width × 4 bytes overflowed.
+      {"wider than any frame asked for", {SPA_VIDEO_FORMAT_ARGB, 0x18170002, 2, at, 64, 0, 64, 0}, false},
+      {"taller than any frame asked for", {SPA_VIDEO_FORMAT_ARGB, 2, 16385, at, 64, 0, 64, 8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<FrameView> frame = frame_in_buffer(c.buffer);
+    ASSERT_EQ(frame.has_value(), c.read);
+    if (!frame) continue;
+    EXPECT_EQ(frame->width, int(c.buffer.width));
+    EXPECT_EQ(frame->height, int(c.buffer.height));
+    EXPECT_EQ(frame->stride, c.stride);
+    EXPECT_EQ(frame->bytes, at + c.offset);
+    EXPECT_EQ(frame->size, c.size);
   }
 }
 
@@ -266,6 +307,19 @@ TEST(MonitorLayout, PlacesInPhysicalPixels) {
        {true, {monitor_at(0, 0, 1, {{"DP-1", 0, 0}}), monitor_at(0, 0, 1, {{"DP-2", 800, 600}})}},
        {{"DP-2", {0, 0, 800, 600}, {0, 0, 800, 600}}}, {800, 600}},
       {"no monitors", {true, {}}, {}, {0, 0}},
+      // Facts no layout of mutter's has: the monitor is left out, never placed with numbers that
+      // overflow (found by the fuzz target monitor_layout).
+      {"a scale next to zero is left out",
+       {true, {monitor_at(0, 0, 1e-300, {{"DP-1", 1920, 1080}}), monitor_at(0, 0, 1, {{"DP-2", 800, 600}})}},
+       {{"DP-2", {0, 0, 800, 600}, {0, 0, 800, 600}}}, {800, 600}},
+      {"a scale that is not a number is left out",
+       {true, {monitor_at(0, 0, std::nan(""), {{"DP-1", 1920, 1080}})}}, {}, {0, 0}},
+      {"a place at the end of the numbers is left out",
+       {true, {monitor_at(2147483647, -2147483647 - 1, 1, {{"DP-1", 1920, 1080}})}}, {}, {0, 0}},
+      {"a mode larger than any monitor's is left out", {true, {monitor_at(0, 0, 1, {{"DP-1", 939524096, 4}})}}, {}, {0, 0}},
+      {"monitors too far apart for one picture: none",
+       {true, {monitor_at(0, 0, 1, {{"DP-1", 1920, 1080}}), monitor_at(1000000, 0, 1, {{"DP-2", 1920, 1080}})}},
+       {}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -120,6 +120,17 @@ TEST(GnomeShortcutCommand, WhichCommandsRunOurCapture) {
       {"gnome-screenshot", false},
       {"'/usr/bin/velmorix --capture", false},
       {"", false},
+      // Split as GLib splits it for gnome-settings-daemon (found by the fuzz target
+      // gnome_shortcut, which compares with g_shell_parse_argv): a comment after a space runs to
+      // the line's end, and a backslash before a line break joins the lines.
+      {"velmorix --capture # my key", true},
+      {"velmorix --capture #it's mine", true},
+      {"velmorix --capture\n# the old one:\n", true},
+      {"velmorix --capture\t#tab", false},
+      {"velmorix --capture#", false},
+      {"velmorix \\\n--capture", true},
+      {"velmorix --cap\\\nture", true},
+      {"velmorix \\ #\n--capture", false},
   };
   for (const Case& c : cases) EXPECT_EQ(runs_capture(c.command, kProgram), c.ours) << c.command;
 }

@@ -80,6 +80,12 @@ const Case kCases[] = {
      "[Windows]\nX=1\n\n[ModifierOnlyShortcuts]\nAlt=" OURS, true, "[Windows]\nX=1"},
     {"group last, no line end", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY, AltEntry::Absent,
      "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY},
+    // A carriage return ending the last line, with no line feed after it (found by the fuzz target
+    // kwinrc): the line end put after it must not make a CRLF of it, or the way back loses it.
+    {"a lone carriage return ends the file", "[Windows]\nX=1\r", AltEntry::Absent,
+     "[Windows]\nX=1\r\r\n\n[ModifierOnlyShortcuts]\nAlt=" OURS, true, "[Windows]\nX=1\r"},
+    {"group last, a lone carriage return", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r", AltEntry::Absent,
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r\r\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r"},
     {"Alt in another group", "[Other]\nAlt=foo\n", AltEntry::Absent,
      "[Other]\nAlt=foo\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true, "[Other]\nAlt=foo\n"},
     {"lower-case key is another key", "[ModifierOnlyShortcuts]\nalt=foo\n", AltEntry::Absent,

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/IconFile.h"
 #include "platform/win32/DibPictures.h"
-#include "platform/win32/IconFile.h"
 #include "platform/win32/Win32Desktop.h"
 
 namespace {

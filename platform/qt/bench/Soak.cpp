@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   X11Display x11;
   std::string notice;
-  std::unique_ptr<SessionSource> source = choose_session_source(x11, false, notice);
-  const SessionKind kind = session_kind(session_facts());
+  const SessionFacts facts = session_facts();
+  std::unique_ptr<SessionSource> source = choose_session_source(x11, facts, false, notice);
+  const SessionKind kind = session_kind(facts);
   std::printf("session: %s\n", kind == SessionKind::KWin     ? "KWin (Wayland)"
                                 : kind == SessionKind::Mutter ? "mutter (GNOME Wayland)"
                                                               : "X11");

@@ -21,7 +21,9 @@ bool describe_raw_picture(const QVariantMap& reply, RawPicture& picture) {
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) return false;
   if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats) return false;
   const auto image_format = QImage::Format(format);
-  const int depth = QImage::toPixelFormat(image_format).bitsPerPixel();
+  // The bits a pixel takes in a QImage's rows, which QPixelFormat does not tell: it counts the
+  // colour bits only (18 for RGB666, which rows store in 24).
+  const int depth = QImage(1, 1, image_format).depth();
   // Pictures of fewer than 8 bits a pixel (mono, indexed) carry no colour table in the pipe.
   if (depth < 8) return false;
   if (stride < (width * depth + 7) / 8 || stride > std::numeric_limits<int>::max() / height) return false;
@@ -62,10 +64,12 @@ bool copy_raw_picture(const RawPicture& picture, TBitmap& screen) {
   if (screen.Width() != picture.width || screen.Height() != picture.height) screen.SetSize(picture.width, picture.height);
   screen.BitsPerPixel = 32;
   for (int y = 0; y < picture.height; ++y) {
-    const auto* from = words ? reinterpret_cast<const std::uint32_t*>(picture.bytes.constData() + qsizetype(y) * picture.stride)
-                             : reinterpret_cast<const std::uint32_t*>(converted.constScanLine(y));
+    // Copied as bytes: KWin's stride need not be whole words, and a row may begin anywhere.
+    const char* from = words ? picture.bytes.constData() + qsizetype(y) * picture.stride
+                             : reinterpret_cast<const char*>(converted.constScanLine(y));
     std::uint32_t* to = screen.ScanLine(y);
-    for (int x = 0; x < picture.width; ++x) to[x] = from[x] | 0xFF000000u;
+    std::memcpy(to, from, std::size_t(picture.width) * 4);
+    for (int x = 0; x < picture.width; ++x) to[x] |= 0xFF000000u;
   }
   return true;
 }

@@ -1,19 +1,33 @@
 #include "platform/qt/mutter/MonitorLayout.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusVariant>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
+namespace {
+
+// What a layout mutter can make stays within these: a monitor's scale (mutter's run from 1 to 4),
+// its place in the desktop, a mode's side, the whole picture's side. Beyond them the facts are
+// not a layout, and their sums would not fit the numbers the picture is placed with.
+constexpr double kSmallestScale = 0.25, kLargestScale = 16;
+constexpr int kFarthestPlace = 1 << 20;
+constexpr int kLargestSide = 1 << 16;
+
+bool can_place(const LogicalMonitorFacts& monitor) {
+  return std::isfinite(monitor.scale) && monitor.scale >= kSmallestScale && monitor.scale <= kLargestScale &&
+         monitor.x >= -kFarthestPlace && monitor.x <= kFarthestPlace && monitor.y >= -kFarthestPlace &&
+         monitor.y <= kFarthestPlace;
+}
+
+}  // namespace
+
 std::vector<PlacedMonitor> place_monitors(const DisplayFacts& facts) {
   std::vector<PlacedMonitor> placed;
   for (const LogicalMonitorFacts& monitor : facts.monitors) {
-    const auto output = std::find_if(monitor.outputs.begin(), monitor.outputs.end(),
-                                     [](const auto& output) { return output.width > 0 && output.height > 0; });
-    if (output == monitor.outputs.end() || monitor.scale <= 0) continue;
+    const auto output = std::find_if(monitor.outputs.begin(), monitor.outputs.end(), [](const auto& output) {
+      return output.width > 0 && output.height > 0 && output.width <= kLargestSide && output.height <= kLargestSide;
+    });
+    if (output == monitor.outputs.end() || !can_place(monitor)) continue;
     // Rotated by 90 or 270 degrees, a mode's width runs down the screen.
     const bool turned = monitor.transform % 2 == 1;
     const int width = turned ? output->height : output->width;
@@ -24,8 +38,9 @@ std::vector<PlacedMonitor> place_monitors(const DisplayFacts& facts) {
     place.coordinate_scale = scale;
     const int left = int(std::lround(monitor.x * scale)), top = int(std::lround(monitor.y * scale));
     place.physical = {left, top, left + width, top + height};
-    place.logical = {monitor.x, monitor.y, monitor.x + int(std::lround(width / scale)),
-                     monitor.y + int(std::lround(height / scale))};
+    // A monitor covers at least one point of the desktop, however small its mode.
+    place.logical = {monitor.x, monitor.y, monitor.x + int(std::max(1L, std::lround(width / scale))),
+                     monitor.y + int(std::max(1L, std::lround(height / scale)))};
     placed.push_back(place);
   }
   if (placed.empty()) return placed;
@@ -38,6 +53,9 @@ std::vector<PlacedMonitor> place_monitors(const DisplayFacts& facts) {
   for (PlacedMonitor& monitor : placed)
     monitor.physical = {monitor.physical.Left - left, monitor.physical.Top - top, monitor.physical.Right - left,
                         monitor.physical.Bottom - top};
+  // Monitors so far apart that no picture could hold them all: none can be recorded.
+  const TPoint size = whole_size(placed);
+  if (size.x > kLargestSide || size.y > kLargestSide) placed.clear();
   return placed;
 }
 
@@ -53,113 +71,4 @@ TPoint whole_size(const std::vector<PlacedMonitor>& monitors) {
 TPoint desktop_point(const PlacedMonitor& monitor, TPoint in_stream) {
   return {monitor.logical.Left + int(std::floor(in_stream.x / monitor.coordinate_scale)),
           monitor.logical.Top + int(std::floor(in_stream.y / monitor.coordinate_scale))};
-}
-
-namespace {
-
-const char* const kNoDisplayConfigMessage =
-    "mutter からモニターの配置 (org.gnome.Mutter.DisplayConfig) を取得できませんでした。"
-    "GNOME のセッションの中から起動して下さい。";
-
-// GetCurrentState's reply: (u serial, a((ssss)a(siiddada{sv})a{sv}) monitors,
-// a(iiduba(ssss)a{sv}) logical_monitors, a{sv} properties).
-struct Mode {
-  int width = 0, height = 0;
-  bool current = false;
-};
-
-struct Monitor {
-  std::string connector;
-  std::vector<Mode> modes;
-};
-
-void read_monitor_name(const QDBusArgument& argument, QString& connector) {
-  QString vendor, product, serial;
-  argument.beginStructure();
-  argument >> connector >> vendor >> product >> serial;
-  argument.endStructure();
-}
-
-std::vector<Monitor> read_monitors(const QDBusArgument& argument) {
-  std::vector<Monitor> monitors;
-  argument.beginArray();
-  while (!argument.atEnd()) {
-    Monitor monitor;
-    argument.beginStructure();
-    QString connector;
-    read_monitor_name(argument, connector);
-    monitor.connector = connector.toStdString();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-      QString id;
-      Mode mode;
-      double refresh = 0, preferred_scale = 0;
-      QList<double> scales;
-      QVariantMap properties;
-      argument.beginStructure();
-      argument >> id >> mode.width >> mode.height >> refresh >> preferred_scale >> scales >> properties;
-      argument.endStructure();
-      mode.current = properties.value(QStringLiteral("is-current")).toBool();
-      monitor.modes.push_back(mode);
-    }
-    argument.endArray();
-    QVariantMap properties;
-    argument >> properties;
-    argument.endStructure();
-    monitors.push_back(monitor);
-  }
-  argument.endArray();
-  return monitors;
-}
-
-}  // namespace
-
-std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_ms, std::string& failure) {
-  QDBusMessage ask = QDBusMessage::createMethodCall(
-      QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-      QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("GetCurrentState"));
-  const QDBusMessage reply = bus.call(ask, QDBus::Block, timeout_ms);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(
-          "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}")) {
-    // The error's name (or the reply's shape) tells a bug report what went wrong.
-    const QString detail = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : reply.signature();
-    failure = std::string(kNoDisplayConfigMessage) + " (" + detail.toStdString() + ")";
-    return std::nullopt;
-  }
-  const QList<QVariant> arguments = reply.arguments();
-  const std::vector<Monitor> monitors = read_monitors(arguments.at(1).value<QDBusArgument>());
-
-  DisplayFacts facts;
-  const QVariantMap properties = qdbus_cast<QVariantMap>(arguments.at(3));
-  facts.logical_layout = properties.value(QStringLiteral("layout-mode"), 1u).toUInt() != 2;
-
-  const QDBusArgument logical = arguments.at(2).value<QDBusArgument>();
-  logical.beginArray();
-  while (!logical.atEnd()) {
-    LogicalMonitorFacts monitor;
-    bool primary = false;
-    logical.beginStructure();
-    logical >> monitor.x >> monitor.y >> monitor.scale >> monitor.transform >> primary;
-    logical.beginArray();
-    while (!logical.atEnd()) {
-      QString connector;
-      read_monitor_name(logical, connector);
-      LogicalMonitorFacts::Output output{connector.toStdString()};
-      for (const Monitor& known : monitors)
-        if (known.connector == output.connector)
-          for (const Mode& mode : known.modes)
-            if (mode.current) {
-              output.width = mode.width;
-              output.height = mode.height;
-            }
-      monitor.outputs.push_back(output);
-    }
-    logical.endArray();
-    QVariantMap monitor_properties;
-    logical >> monitor_properties;
-    logical.endStructure();
-    facts.monitors.push_back(monitor);
-  }
-  logical.endArray();
-  return facts;
 }

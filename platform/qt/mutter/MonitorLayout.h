@@ -1,9 +1,8 @@
-// The monitors of a GNOME session and where each lies, from mutter's DisplayConfig interface
-// (GetCurrentState): which connectors to record, and where each monitor's frame goes in the one
-// picture of the whole screen, in physical pixels.
+// The monitors of a GNOME session and where each lies, as mutter's DisplayConfig interface tells
+// them (DisplayConfig.h asks it): which connectors to record, and where each monitor's frame goes
+// in the one picture of the whole screen, in physical pixels. Plain functions on the facts, so
+// that every layout mutter may answer can be tried without it.
 #pragma once
-
-#include <QDBusConnection>
 
 #include <optional>
 #include <string>
@@ -50,7 +49,3 @@ TPoint whole_size(const std::vector<PlacedMonitor>& monitors);
 
 // A point in a monitor's stream (its pixels) in the desktop's coordinates.
 TPoint desktop_point(const PlacedMonitor& monitor, TPoint in_stream);
-
-// Asks mutter's DisplayConfig for the monitors; none (and `failure` in Japanese) when it does not
-// answer or answers something else.
-std::optional<DisplayFacts> read_display_facts(QDBusConnection bus, int timeout_ms, std::string& failure);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "graphics/Bitmap.h"
-#include "platform/qt/mutter/MonitorLayout.h"
+#include "platform/qt/mutter/DisplayConfig.h"
 #include "platform/qt/mutter/MutterScreenCast.h"
 #include "system/Desktop.h"
 

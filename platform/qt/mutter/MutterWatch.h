@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "graphics/Bitmap.h"
-#include "platform/qt/mutter/MonitorLayout.h"
+#include "platform/qt/mutter/DisplayConfig.h"
 #include "platform/qt/mutter/MutterScreenCast.h"
 #include "platform/qt/mutter/PipeWireFrames.h"
 #include "system/Desktop.h"

@@ -159,7 +159,7 @@ using State = PipeWireStreams::State;
 // The formats offered: the 32-bit ones in one plane, any size, frames as they come (at most
 // `rate` a second when not 0).
 const spa_pod* format_offer(spa_pod_builder& builder, int rate) {
-  const spa_rectangle smallest = SPA_RECTANGLE(1, 1), largest = SPA_RECTANGLE(16384, 16384),
+  const spa_rectangle smallest = SPA_RECTANGLE(1, 1), largest = SPA_RECTANGLE(kLargestFrameSide, kLargestFrameSide),
                       usual = SPA_RECTANGLE(1920, 1080);
   const spa_fraction none = SPA_FRACTION(0, 1), top_rate = SPA_FRACTION(1000, 1), usual_rate = SPA_FRACTION(30, 1),
                      limit = SPA_FRACTION(uint32_t(rate), 1);
@@ -225,15 +225,9 @@ std::optional<FrameView> frame_of(const State::Stream& stream, const spa_buffer&
   if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) return std::nullopt;
   if (!data.chunk || data.chunk->size == 0 || (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) return std::nullopt;
   if (!data.data || (data.type != SPA_DATA_MemPtr && data.type != SPA_DATA_MemFd)) return std::nullopt;
-  const std::uint32_t offset = data.chunk->offset % std::max<std::uint32_t>(data.maxsize, 1);
-  FrameView view;
-  view.layout = *pixel_layout_of(stream.format.format);
-  view.width = int(stream.format.size.width);
-  view.height = int(stream.format.size.height);
-  view.stride = data.chunk->stride > 0 ? data.chunk->stride : view.width * 4;
-  view.bytes = static_cast<const std::uint8_t*>(data.data) + offset;
-  view.size = std::min<std::size_t>(data.chunk->size, data.maxsize - offset);
-  return view;
+  return frame_in_buffer({stream.format.format, stream.format.size.width, stream.format.size.height,
+                          static_cast<const std::uint8_t*>(data.data), data.maxsize, data.chunk->offset,
+                          data.chunk->size, data.chunk->stride});
 }
 
 void on_process(void* data) {

@@ -20,6 +20,25 @@ std::optional<PixelLayout> pixel_layout_of(std::uint32_t video_format) {
   }
 }
 
+std::optional<FrameView> frame_in_buffer(const FrameBuffer& buffer) {
+  const std::optional<PixelLayout> layout = pixel_layout_of(buffer.video_format);
+  if (!layout || !buffer.data || buffer.size == 0) return std::nullopt;
+  // The size negotiated lies within what the program asked for; a producer that says otherwise
+  // sends no frame the program reads.
+  if (buffer.width == 0 || buffer.height == 0 || buffer.width > kLargestFrameSide || buffer.height > kLargestFrameSide)
+    return std::nullopt;
+  // A producer may count the offset beyond the block's end; it wraps, as PipeWire's ring does.
+  const std::uint32_t offset = buffer.offset % std::max<std::uint32_t>(buffer.maxsize, 1);
+  FrameView view;
+  view.layout = *layout;
+  view.width = int(buffer.width);
+  view.height = int(buffer.height);
+  view.stride = buffer.stride > 0 ? buffer.stride : view.width * 4;
+  view.bytes = buffer.data + offset;
+  view.size = std::min<std::size_t>(buffer.size, buffer.maxsize - offset);
+  return view;
+}
+
 bool frame_is_whole(const FrameView& frame) {
   if (frame.width <= 0 || frame.height <= 0 || !frame.bytes) return false;
   const std::size_t row = std::size_t(frame.width) * 4;

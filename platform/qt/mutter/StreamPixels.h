@@ -27,6 +27,25 @@ struct FrameView {
   std::size_t size = 0;
 };
 
+// The largest frame the program asks a stream for, pixels a side.
+constexpr int kLargestFrameSide = 16384;
+
+// What a buffer says of its frame: the stream's format and size as negotiated, and the buffer's
+// first block of memory with its chunk (PipeWire's spa_data and spa_chunk).
+struct FrameBuffer {
+  std::uint32_t video_format = 0;       // enum spa_video_format
+  std::uint32_t width = 0, height = 0;  // the stream's size
+  const std::uint8_t* data = nullptr;   // the block, mapped
+  std::uint32_t maxsize = 0;            // the block's size
+  std::uint32_t offset = 0;             // the chunk: where the frame begins in the block,
+  std::uint32_t size = 0;               // how many bytes it has,
+  std::int32_t stride = 0;              // and the bytes from row to row (0 or less: width × 4)
+};
+
+// The frame a buffer holds; none for a format or a size the program does not read, or a chunk
+// without bytes. Whether its rows are all there is frame_is_whole's to tell.
+std::optional<FrameView> frame_in_buffer(const FrameBuffer& buffer);
+
 // Whether the frame's rows lie wholly inside its bytes (a stride shorter than a row, or bytes
 // that end early, make a frame that must not be read).
 bool frame_is_whole(const FrameView& frame);

@@ -75,10 +75,26 @@ std::optional<std::vector<std::string>> split_command(std::string_view command) 
   bool in_word = false;
   for (std::size_t i = 0; i < command.size(); ++i) {
     const char c = command[i];
+    // A '#' at the start or after a space or a line break (not a tab) begins a comment, which
+    // runs through the next line break; a word it follows goes on after it.
+    if (c == '#' && (i == 0 || command[i - 1] == ' ' || command[i - 1] == '\n')) {
+      const std::size_t newline = command.find('\n', i);
+      if (newline == std::string_view::npos) break;
+      i = newline;
+      continue;
+    }
     if (c == ' ' || c == '\t' || c == '\n') {
       if (in_word) words.push_back(std::move(word));
       word.clear();
       in_word = false;
+      continue;
+    }
+    if (c == '\\') {
+      if (i + 1 >= command.size()) return std::nullopt;
+      // A backslash before a line break joins the lines: both go, and no word begins.
+      if (command[++i] == '\n') continue;
+      in_word = true;
+      word += command[i];
       continue;
     }
     in_word = true;
@@ -97,9 +113,6 @@ std::optional<std::vector<std::string>> split_command(std::string_view command) 
           ++i;
         word += command[i];
       }
-    } else if (c == '\\') {
-      if (i + 1 >= command.size()) return std::nullopt;
-      word += command[++i];
     } else {
       word += c;
     }

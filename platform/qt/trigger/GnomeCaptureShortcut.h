@@ -86,8 +86,8 @@ struct CustomShortcut {
 // The command line GNOME runs: the program's absolute path, quoted when it needs to be, and
 // --capture.
 std::string capture_command(const std::string& program_path);
-// The words of a command line as GNOME splits it (g_shell_parse_argv: quotes and backslashes,
-// no expansion); none when it cannot be split.
+// The words of a command line as GNOME splits it (g_shell_parse_argv: quotes, backslashes and
+// comments, no expansion); none when it cannot be split.
 std::optional<std::vector<std::string>> split_command(std::string_view command);
 // Whether `command` runs this program's --capture: the program by `program_path` or by the name
 // velmorix, with --capture as its only argument.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/win32/IconFile.h"
+#include "graphics/IconFile.h"
 #include "ui/Pictures.h"
 
 int main(int argc, char** argv) {

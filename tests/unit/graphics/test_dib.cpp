@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/DibPictures.h"
+#include "graphics/Dib.h"
 
 namespace {
 
@@ -123,6 +123,12 @@ std::vector<Case> readable_cases() {
        {40, 1, 1, 32, 3, {0x0000FF, 0x00FF00, 0xFF0000}},
        {bgrx({RGB(50, 60, 230)})},  // bytes E6 3C 32: the masks take red from the first
        {{RGB(230, 60, 50)}},
+       32},
+      // A mask wider than 24 bits: its largest value times 255 overflowed 32 bits and read as 0.
+      {"32 bits with a red mask of all 32 bits",
+       {40, 2, 1, 32, 3, {0xFFFFFFFF, 0, 0}},
+       {{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+       {{RGB(255, 0, 0), RGB(0, 0, 0)}},
        32},
       {"16 bits, 5-6-5 masks",
        {40, 2, -1, 16, 3, {0xF800, 0x07E0, 0x001F}},

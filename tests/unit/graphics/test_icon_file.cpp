@@ -2,7 +2,7 @@
 // reads from the directory to find the largest picture.
 #include <gtest/gtest.h>
 
-#include "platform/win32/IconFile.h"
+#include "graphics/IconFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/IconFile.h"
+#include "graphics/IconFile.h"
 
 #include <algorithm>
 
