@@ -1,5 +1,7 @@
 // A session bus of a test's own: a dbus-daemon started for it and ended with the object, and
-// the Qt application that the D-Bus connections need.
+// the Qt application that the D-Bus connections need. The bus's socket lies in a folder of the
+// object's own, removed with it, so that no socket file is left in /tmp whatever the test did;
+// the daemon ends with the test process, also when that is killed.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,9 +9,13 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/prctl.h>
 
 inline QCoreApplication& test_application() {
   static int argc = 1;
@@ -31,7 +37,9 @@ class PrivateBus {
   // a name is called that nobody owns; the test's fakes are all there is.
   explicit PrivateBus(bool activation = true) {
     test_application();
-    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    if (!folder_.isValid()) return;
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
+                          QStringLiteral("--address=unix:dir=") + folder_.path()};
     if (activation) {
       arguments.prepend(QStringLiteral("--session"));
     } else {
@@ -41,7 +49,7 @@ class PrivateBus {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
+  <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -49,10 +57,13 @@ class PrivateBus {
     <allow own="*"/>
   </policy>
 </busconfig>
-)");
+)").arg(folder_.path()).toUtf8());
       config_.flush();
       arguments.prepend(QStringLiteral("--config-file=") + config_.fileName());
     }
+    // SIGTERM, on which the daemon removes its socket, when the test process ends without
+    // running the destructor (a crash, a time limit).
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted()) return;
     while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
@@ -60,8 +71,12 @@ class PrivateBus {
   }
   ~PrivateBus() {
     for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished(-1);
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();  // the daemon removes its socket on SIGTERM
+    if (!daemon_.waitForFinished(5000)) {
+      daemon_.kill();
+      daemon_.waitForFinished(-1);
+    }
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -77,6 +92,7 @@ class PrivateBus {
   }
 
  private:
+  QTemporaryDir folder_;
   QTemporaryFile config_;
   QProcess daemon_;
   QString address_;
