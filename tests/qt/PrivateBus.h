@@ -1,7 +1,7 @@
 // A session bus of a test's own: a dbus-daemon started for it and ended with the object, and
-// the Qt application that the D-Bus connections need. The bus's socket lies in a folder of the
-// object's own, removed with it, so that no socket file is left in /tmp whatever the test did;
-// the daemon ends with the test process, also when that is killed.
+// the Qt application that the D-Bus connections need. The bus listens on an abstract socket
+// (Linux), which leaves no file behind whatever ends the test or the daemon; the daemon ends
+// with the test process, also when that is killed.
 #pragma once
 
 #include <QCoreApplication>
@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <csignal>
 #include <functional>
@@ -37,19 +37,20 @@ class PrivateBus {
   // a name is called that nobody owns; the test's fakes are all there is.
   explicit PrivateBus(bool activation = true) {
     test_application();
-    if (!folder_.isValid()) return;
+    const QString listen =
+        QStringLiteral("unix:abstract=velmorix-test-bus-") + QUuid::createUuid().toString(QUuid::Id128);
     QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                          QStringLiteral("--address=unix:dir=") + folder_.path()};
+                          QStringLiteral("--address=") + listen};
     if (activation) {
       arguments.prepend(QStringLiteral("--session"));
     } else {
       // The session bus's own configuration without its service folders.
       if (!config_.open()) return;
-      config_.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+      config_.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=%1</listen>
+  <listen>%1</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -57,12 +58,12 @@ class PrivateBus {
     <allow own="*"/>
   </policy>
 </busconfig>
-)").arg(folder_.path()).toUtf8());
+)").arg(listen).toUtf8());
       config_.flush();
       arguments.prepend(QStringLiteral("--config-file=") + config_.fileName());
     }
-    // SIGTERM, on which the daemon removes its socket, when the test process ends without
-    // running the destructor (a crash, a time limit).
+    // SIGTERM when the test process ends without running the destructor (a crash, a time
+    // limit): no daemon outlives its test.
     daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted()) return;
@@ -72,7 +73,7 @@ class PrivateBus {
   ~PrivateBus() {
     for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
     if (daemon_.state() == QProcess::NotRunning) return;
-    daemon_.terminate();  // the daemon removes its socket on SIGTERM
+    daemon_.terminate();
     if (!daemon_.waitForFinished(5000)) {
       daemon_.kill();
       daemon_.waitForFinished(-1);
@@ -92,7 +93,6 @@ class PrivateBus {
   }
 
  private:
-  QTemporaryDir folder_;
   QTemporaryFile config_;
   QProcess daemon_;
   QString address_;

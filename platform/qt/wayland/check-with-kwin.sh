@@ -47,11 +47,16 @@ cp "$program" "$folder/bin/tests"
   printf 'echo $? >%q\n' "$folder/status"
 } >"$folder/session.sh"
 chmod 0755 "$folder/session.sh"
+# The session's bus keeps its socket in the runtime folder, not in /tmp: it goes with the folder
+# whatever ends the bus.
+printf '#!/bin/sh\nexec dbus-daemon "--address=unix:path=%s/runtime/bus" "$@"\n' "$folder" >"$folder/bin/session-bus"
+chmod 0755 "$folder/bin/session-bus"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$folder"
 
+# The test command's marker stays (scripts/test-velmorix.sh looks for processes left behind).
 session=(env -i "HOME=$home" "USER=$user" "LOGNAME=$user" "PATH=/usr/local/bin:/usr/bin:/bin"
-  "XDG_RUNTIME_DIR=$folder/runtime" "LANG=C.UTF-8"
-  dbus-run-session -- "$folder/bin/kwin_wayland" --virtual --width 1280 --height 1024
+  "XDG_RUNTIME_DIR=$folder/runtime" "LANG=C.UTF-8" ${VELMORIX_TEST_RUN:+"VELMORIX_TEST_RUN=$VELMORIX_TEST_RUN"}
+  dbus-run-session "--dbus-daemon=$folder/bin/session-bus" -- "$folder/bin/kwin_wayland" --virtual --width 1280 --height 1024
   --no-lockscreen --no-global-shortcuts --no-kactivities
   --socket velmorix-clipboard --exit-with-session "$folder/session.sh")
 if [ "$(id -u)" -eq 0 ]; then
