@@ -11,7 +11,8 @@
 #   wine-session.sh start DIR        the prefix and a private Xvfb for the session;
 #   wine-session.sh run DIR PROGRAM [ARGUMENTS...]
 #                                    runs a Windows program in the session and gives its status;
-#   wine-session.sh stop DIR         ends the session's Wine processes and its Xvfb, removes DIR.
+#   wine-session.sh stop DIR         ends the session's Wine processes and its Xvfb, removes DIR
+#                                    and the folder of Wine's server socket.
 #
 # Exits with 77 (a skipped test) when Wine is not installed.
 set -euo pipefail
@@ -25,9 +26,9 @@ if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
   exit 77
 fi
 
-# Ends the prefix's Wine processes and removes the folder of its server's socket. Debian's Wine
-# makes that folder outside the prefix, as TMPDIR/wine-XXXXXX, and names it in the prefix's file
-# `wineserver` (with /run/user/UID present it uses that instead, and writes no such file).
+# Ends the prefix's Wine processes and removes the folder of its server's socket: Debian's Wine
+# makes that folder outside the prefix, as TMPDIR/wine-XXXXXX, names it in the prefix's file
+# `wineserver`, and leaves it (with a lock file) when the server ends.
 end_wine() {
   [ -d "$WINEPREFIX" ] || return 0
   wineserver -k 2>/dev/null || true
