@@ -14,7 +14,8 @@ scripts/install-dependencies.sh test
 # marker in its environment, and at the end any still running is named and ended (by its id),
 # and D-Bus sockets and Wine server folders that appeared in the temporary folder and belong to
 # nothing running are named; either fails the run.
-export VELMORIX_TEST_RUN="$$-$(date +%s%N)"
+VELMORIX_TEST_RUN="$$-$(date +%s%N)"
+export VELMORIX_TEST_RUN
 temporary_leftovers() {
   local entry
   for entry in /tmp/dbus-* "${TMPDIR:-/tmp}"/wine-*; do
@@ -32,7 +33,7 @@ marked_processes() {
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] || continue
+    if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
     if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "VELMORIX_TEST_RUN=$VELMORIX_TEST_RUN"; then
       echo "$pid"
     fi
@@ -53,7 +54,7 @@ check_leftovers() {
     # shellcheck disable=SC2086
     kill -TERM $pids 2>/dev/null || true
     sleep 2
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2046
     kill -KILL $(marked_processes) 2>/dev/null || true
     status=1
   fi
