@@ -11,19 +11,59 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh test
 
-# The Wayland tests run their desktop sessions as a plain user (velmorix-test), who must reach
-# the build tree: a folder above the checkout that others may not enter (a checkout in a
-# private temporary folder) is opened for entering only (o+x), never for listing, and said so.
-if [ "$(id -u)" = 0 ]; then
-  folder=$(pwd)
-  while [ "$folder" != / ]; do
-    if [ "$(stat -c %A "$folder" | cut -c10)" != x ] && [ "$(stat -c %A "$folder" | cut -c10)" != t ]; then
-      chmod o+x "$folder"
-      echo "test-velmorix: $folder may now be entered by other users (o+x), for the Wayland tests' session user" >&2
+# The tests leave the machine as they found it: every process they start carries this run's
+# marker in its environment, and at the end any still running is named and ended (by its id),
+# and D-Bus sockets and Wine server folders that appeared in the temporary folder and belong to
+# nothing running are named; either fails the run.
+VELMORIX_TEST_RUN="$$-$(date +%s%N)"
+export VELMORIX_TEST_RUN
+temporary_leftovers() {
+  local entry
+  for entry in /tmp/dbus-* "${TMPDIR:-/tmp}"/wine-*; do
+    [ -e "$entry" ] || continue
+    # A bus that still listens, a Wine server that still runs: a running program's, not a leftover.
+    if [ -S "$entry" ] && awk -v path="$entry" '$NF == path { found = 1 } END { exit !found }' /proc/net/unix; then
+      continue
     fi
-    folder=$(dirname "$folder")
+    if compgen -G "$entry/server-*/socket" >/dev/null; then continue; fi
+    echo "$entry"
+  done | sort
+}
+marked_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "VELMORIX_TEST_RUN=$VELMORIX_TEST_RUN"; then
+      echo "$pid"
+    fi
   done
-fi
+}
+check_leftovers() {
+  local status=$? left pids
+  left=$(comm -13 <(echo "$leftovers_before") <(temporary_leftovers))
+  if [ -n "$left" ]; then
+    printf 'test-velmorix: the tests left these behind in the temporary folder:\n%s\n' "$left" >&2
+    status=1
+  fi
+  pids=$(marked_processes)
+  if [ -n "$pids" ]; then
+    echo "test-velmorix: the tests left these processes running; they are ended now:" >&2
+    # shellcheck disable=SC2086
+    ps -o pid=,args= -p "$(echo $pids | tr ' ' ,)" >&2 || true
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    sleep 2
+    # shellcheck disable=SC2046
+    kill -KILL $(marked_processes) 2>/dev/null || true
+    status=1
+  fi
+  exit "$status"
+}
+leftovers_before=$(temporary_leftovers)
+trap check_leftovers EXIT
+
 cmake --preset default
 cmake --build --preset default
 

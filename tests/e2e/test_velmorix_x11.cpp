@@ -1,6 +1,7 @@
 // End to end on a real X server: the real velmorix on a private Xvfb with a known background,
 // driven by xdotool, checked through its window, its BMP files, the clipboard and the screen.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -35,6 +36,21 @@ namespace {
 void sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
 // Sets (or, with nullptr, removes) an environment variable for the programs a test starts.
+// Removes a file or folder when the test ends, also when it fails; nothing for an empty path.
+class RemovedAtEnd {
+ public:
+  explicit RemovedAtEnd(fs::path path) : path_(std::move(path)) {}
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+ private:
+  fs::path path_;
+};
+
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
@@ -419,9 +435,15 @@ TEST_F(VelmorixOnX11, SigtermDuringACaptureLetsItFinishAndLeavesNoHalfWrittenFil
 // runtime folder the lock file is the user's own in /tmp.
 TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLetsGo) {
   const ScopedVariable no_runtime_folder("XDG_RUNTIME_DIR", nullptr);
+  // The program's Qt makes a stand-in runtime folder (TMPDIR/runtime-USER), which goes again
+  // unless it was there before.
+  const passwd* user = getpwuid(geteuid());
+  const fs::path qt_runtime = fs::temp_directory_path() / ("runtime-" + std::string(user ? user->pw_name : ""));
+  const RemovedAtEnd qt_runtime_made(user && !fs::exists(qt_runtime) ? qt_runtime : fs::path());
   start();
   const fs::path lock_file = lock_file_in_tmp();
   ASSERT_FALSE(lock_file.empty()) << "no lock file in /tmp";
+  const RemovedAtEnd lock_file_made(lock_file);
   struct stat status;
   ASSERT_EQ(lstat(lock_file.c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -449,7 +471,6 @@ TEST_F(VelmorixOnX11, ASecondInstanceInTheSameFolderSaysSoAndEndsAndAKilledOneLe
       << third.log();
   EXPECT_TRUE(session_->find_window(kTitle).has_value()) << "the killed instance still holds the folder";
   EXPECT_FALSE(session_->find_window("Velmorix.exe").has_value());
-  fs::remove(lock_file);
 }
 
 // [Alt] held with another key is another program's shortcut (here Alt+Shift, which switches

@@ -12,7 +12,8 @@
 #                                    unless given);
 #   wine-session.sh run DIR PROGRAM [ARGUMENTS...]
 #                                    runs a Windows program in the session and gives its status;
-#   wine-session.sh stop DIR         ends the session's Wine processes and its Xvfb, removes DIR.
+#   wine-session.sh stop DIR         ends the session's Wine processes and its Xvfb, removes DIR
+#                                    and the folder of Wine's server socket.
 #
 # Exits with 77 (a skipped test) when Wine is not installed.
 set -euo pipefail
@@ -28,8 +29,22 @@ if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
   exit 77
 fi
 
+# Ends the prefix's Wine processes and removes the folder of its server's socket: Debian's Wine
+# makes that folder outside the prefix, as TMPDIR/wine-XXXXXX, names it in the prefix's file
+# `wineserver`, and leaves it (with a lock file) when the server ends.
+end_wine() {
+  [ -d "$WINEPREFIX" ] || return 0
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  local server_folder
+  server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
+  if [[ $server_folder =~ ^wine-[A-Za-z0-9]+$ ]]; then
+    rm -rf -- "${TMPDIR:-/tmp}/$server_folder"
+  fi
+}
+
 make_prefix() {
-  [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+  [ -d "$WINEPREFIX" ] && { end_wine; rm -rf "$WINEPREFIX"; }
   mkdir -p "$dir"
   # Made without a screen: nothing of it needs one.
   env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1
@@ -84,7 +99,7 @@ case "$action" in
     exec wine "$@"
     ;;
   stop)
-    wineserver -k 2>/dev/null || true
+    end_wine
     [ -f "$dir/xvfb.pid" ] && kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
     rm -rf "$dir"
     ;;

@@ -1,5 +1,7 @@
 // A session bus of a test's own: a dbus-daemon started for it and ended with the object, and
-// the Qt application that the D-Bus connections need.
+// the Qt application that the D-Bus connections need. The bus listens on an abstract socket
+// (Linux), which leaves no file behind whatever ends the test or the daemon; the daemon ends
+// with the test process, also when that is killed.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,8 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QUuid>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/prctl.h>
 
 inline QCoreApplication& test_application() {
   static int argc = 1;
@@ -31,17 +37,20 @@ class PrivateBus {
   // a name is called that nobody owns; the test's fakes are all there is.
   explicit PrivateBus(bool activation = true) {
     test_application();
-    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    const QString listen =
+        QStringLiteral("unix:abstract=velmorix-test-bus-") + QUuid::createUuid().toString(QUuid::Id128);
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
+                          QStringLiteral("--address=") + listen};
     if (activation) {
       arguments.prepend(QStringLiteral("--session"));
     } else {
       // The session bus's own configuration without its service folders.
       if (!config_.open()) return;
-      config_.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+      config_.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
+  <listen>%1</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -49,10 +58,13 @@ class PrivateBus {
     <allow own="*"/>
   </policy>
 </busconfig>
-)");
+)").arg(listen).toUtf8());
       config_.flush();
       arguments.prepend(QStringLiteral("--config-file=") + config_.fileName());
     }
+    // SIGTERM when the test process ends without running the destructor (a crash, a time
+    // limit): no daemon outlives its test.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted()) return;
     while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running) daemon_.waitForReadyRead(-1);
@@ -60,8 +72,12 @@ class PrivateBus {
   }
   ~PrivateBus() {
     for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished(-1);
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(5000)) {
+      daemon_.kill();
+      daemon_.waitForFinished(-1);
+    }
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

@@ -149,6 +149,11 @@ std::optional<std::string> SessionProcess::read_line(std::chrono::milliseconds t
   }
 }
 
+std::string test_tool(const std::string& name) {
+  const char* folder = std::getenv("VELMORIX_TEST_TOOLS");
+  return folder && *folder ? (fs::path(folder) / name).string() : std::string();
+}
+
 int run_in_session(const std::vector<std::string>& argv, std::string* output, std::string* errors) {
   int out_pipe[2], error_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -57,6 +57,11 @@ class SessionProcess {
 int run_in_session(const std::vector<std::string>& argv, std::string* output = nullptr,
                    std::string* errors = nullptr);
 
+// The path of a test tool (velmorix-test-window, ...) in VELMORIX_TEST_TOOLS, the folder into
+// which the run scripts copy the tools for the session's user (who may not enter the build
+// tree); empty when that variable is not set.
+std::string test_tool(const std::string& name);
+
 // velmorix-test-window: a native Wayland window of one colour, maximised (the whole screen: the
 // session has no panel and no window frames), with a square cursor of `cursor_rgb` (its hotspot
 // at its top-left corner) where one is given. Its report lines (focus, keys, pointer, pastes).

@@ -32,6 +32,12 @@ tools=$(cd "$tools" && pwd)
 for tool in velmorix-test-window velmorix-fake-input velmorix-screenshot2-call velmorix-dbus-recorder; do
   [[ -x $tools/$tool ]] || { echo "kwin-facts: $tools/$tool is missing" >&2; exit 1; }
 done
+# The tools where the session's user can read them (it may not enter the build tree).
+# shellcheck source=session-files.sh
+source "$here/session-files.sh"
+copy_for_session "$scratch/tools" "$tools/velmorix-test-window" "$tools/velmorix-fake-input" \
+  "$tools/velmorix-screenshot2-call" "$tools/velmorix-dbus-recorder"
+tools=$scratch/tools
 # A copy of the ScreenShot2 caller that no desktop entry names.
 cp "$tools/velmorix-screenshot2-call" "$scratch/unlisted-screenshot2-call"
 # Copies of the fake-input tool, each named by a desktop entry of another form (in a prefix

@@ -170,7 +170,7 @@ if command -v kbuildsycoca5 >/dev/null; then
 fi
 
 "${session_clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
-  dbus-run-session -- "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
+  "${session_bus[@]}" "$dir/bin/kwin_wayland" --virtual --xwayland --width "$width" --height "$height" \
   --no-lockscreen --no-kactivities --exit-with-session "$dir/session-helper.sh $dir" \
   </dev/null >"$dir/kwin.log" 2>&1 &
 session_pid=$!

@@ -82,7 +82,9 @@ session_prepare_user() { # NAME
 
 # Makes the session's folder $dir with runtime/ (XDG_RUNTIME_DIR, mode 700), home/ (HOME with
 # .config and .cache), work/ (the command's writable folder) and stop.fifo; all but the folder
-# itself belong to the session's user.
+# itself belong to the session's user. Sets session_bus, the command that runs the desktop in a
+# D-Bus session of its own whose socket is runtime/bus (where a desktop session has it), not a
+# file in /tmp: it goes with the folder whatever ends the bus.
 session_make_folder() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-$session_tag.XXXXXX")
   chmod 755 "$dir"
@@ -92,6 +94,9 @@ session_make_folder() {
     chown -R "$session_user:" "$dir/runtime" "$dir/home" "$dir/work" "$dir/stop.fifo"
   fi
   chmod 700 "$dir/runtime"
+  printf '#!/bin/sh\nexec dbus-daemon "--address=unix:path=%s/runtime/bus" "$@"\n' "$dir" >"$dir/session-bus.sh"
+  chmod 755 "$dir/session-bus.sh"
+  session_bus=(dbus-run-session "--dbus-daemon=$dir/session-bus.sh" --)
 }
 
 # Hands files made by this script inside the session's folders over to the session's user.

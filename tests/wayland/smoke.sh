@@ -30,6 +30,11 @@ tools=$(cd "$tools" && pwd)
 for tool in velmorix-test-window velmorix-fake-input; do
   [[ -x $tools/$tool ]] || { echo "smoke: $tools/$tool is missing" >&2; exit 1; }
 done
+# The tools where the session's user can read them (it may not enter the build tree).
+# shellcheck source=session-files.sh
+source "$here/session-files.sh"
+copy_for_session "$scratch/tools" "$tools/velmorix-test-window" "$tools/velmorix-fake-input"
+tools=$scratch/tools
 # A second copy of the fake-input tool that no desktop entry names.
 cp "$tools/velmorix-fake-input" "$scratch/unlisted-fake-input"
 

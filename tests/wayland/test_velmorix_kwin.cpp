@@ -68,8 +68,10 @@ class VelmorixOnKWin : public ::testing::Test {
   // keeps KWin's pointer device (XWayland keeps its pointer devices from then on).
   static void SetUpTestSuite() {
     session_folder_ = environment("KWIN_SESSION_DIR");
-    if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty()) return;
-    native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_);
+    if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty() ||
+        environment("VELMORIX_TEST_TOOLS").empty())
+      return;
+    native_ = std::make_unique<TestWindow>(test_tool("velmorix-test-window"), kNativeColour, session_folder_);
     x11_ = std::make_unique<X11Windows>();
     native_shown_ = native_->wait_until_shown();
     kwinrc_ = fs::path(environment("XDG_CONFIG_HOME")) / "kwinrc";
@@ -83,6 +85,7 @@ class VelmorixOnKWin : public ::testing::Test {
   void set_up(bool with_pointer_device) {
     ASSERT_FALSE(session_folder_.empty()) << "not inside a KWin session (run it through run-velmorix-kwin.sh)";
     ASSERT_FALSE(environment("VELMORIX_PREFIX").empty()) << "VELMORIX_PREFIX (the installed program's prefix) is not set";
+    ASSERT_FALSE(environment("VELMORIX_TEST_TOOLS").empty()) << "VELMORIX_TEST_TOOLS (the test tools' folder) is not set";
     ASSERT_TRUE(native_) << "the native window did not start";
     ASSERT_TRUE(native_shown_) << "the native window is not there:\n" << native_->process().log();
     ASSERT_TRUE(x11_->connected()) << "cannot open XWayland's display " << environment("DISPLAY");
@@ -120,7 +123,7 @@ class VelmorixOnKWin : public ::testing::Test {
 
   static void connect_fake_input() {
     if (fake_input_) return;
-    fake_input_ = std::make_unique<FakeInput>(VELMORIX_FAKE_INPUT, session_folder_);
+    fake_input_ = std::make_unique<FakeInput>(test_tool("velmorix-fake-input"), session_folder_);
     ASSERT_TRUE(fake_input_->send("sync")) << "no fake input:\n" << fake_input_->process().log();
   }
 
@@ -177,7 +180,7 @@ class VelmorixOnKWin : public ::testing::Test {
   // comes up: the four-colour disc of its window there.
   std::string disc_on_screen() {
     std::string why;
-    const QImage area = screen_area(VELMORIX_SCREENSHOT2_CALL, work_, kLeft, kTop, 100, 150, &why);
+    const QImage area = screen_area(test_tool("velmorix-screenshot2-call"), work_, kLeft, kTop, 100, 150, &why);
     return area.isNull() ? "no picture of the screen: " + why : disc_difference(area, kLeft, kTop, kLeft, kTop);
   }
 

@@ -47,18 +47,26 @@ cp "$program" "$folder/bin/tests"
   printf 'echo $? >%q\n' "$folder/status"
 } >"$folder/session.sh"
 chmod 0755 "$folder/session.sh"
+# The session's bus keeps its socket in the runtime folder, not in /tmp: it goes with the folder
+# whatever ends the bus.
+printf '#!/bin/sh\nexec dbus-daemon "--address=unix:path=%s/runtime/bus" "$@"\n' "$folder" >"$folder/bin/session-bus"
+chmod 0755 "$folder/bin/session-bus"
 [ "$(id -u)" -eq 0 ] && chown -R "$user:" "$folder"
 
+# The test command's marker stays (scripts/test-velmorix.sh looks for processes left behind).
 session=(env -i "HOME=$home" "USER=$user" "LOGNAME=$user" "PATH=/usr/local/bin:/usr/bin:/bin"
-  "XDG_RUNTIME_DIR=$folder/runtime" "LANG=C.UTF-8"
-  dbus-run-session -- "$folder/bin/kwin_wayland" --virtual --width 1280 --height 1024
+  "XDG_RUNTIME_DIR=$folder/runtime" "LANG=C.UTF-8" ${VELMORIX_TEST_RUN:+"VELMORIX_TEST_RUN=$VELMORIX_TEST_RUN"}
+  dbus-run-session "--dbus-daemon=$folder/bin/session-bus" -- "$folder/bin/kwin_wayland" --virtual --width 1280 --height 1024
   --no-lockscreen --no-global-shortcuts --no-kactivities
   --socket velmorix-clipboard --exit-with-session "$folder/session.sh")
-if [ "$(id -u)" -eq 0 ]; then
-  session=(runuser -u "$user" -- "${session[@]}")
-fi
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(runuser -u "$user" --)
+session=("${as_user[@]}" "${session[@]}")
 
-echo "check-with-kwin: KWin $("$folder/bin/kwin_wayland" --version 2>/dev/null | awk '{print $2}') as $user, the tests as its session"
+# Asked as the session's user with its runtime folder: without one, KWin's Qt would make a
+# stand-in folder in /tmp and leave it there.
+kwin_version=$("${as_user[@]}" env "XDG_RUNTIME_DIR=$folder/runtime" "$folder/bin/kwin_wayland" --version 2>/dev/null | awk '{print $2}')
+echo "check-with-kwin: KWin $kwin_version as $user, the tests as its session"
 limit=${VELMORIX_CHECK_TIME_LIMIT:-600}
 timeout --kill-after=10 "$limit" "${session[@]}" >"$folder/kwin.log" 2>&1 &
 wait $! || true

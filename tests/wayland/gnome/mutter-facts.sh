@@ -193,6 +193,12 @@ chmod 755 "$scratch"
 cat_inside >"$scratch/inside.sh"
 chmod 755 "$scratch/inside.sh"
 cp "$here/../check-helpers.sh" "$scratch/"
+# The tools where the session's user can read them (it may not enter the build tree).
+# shellcheck source=../session-files.sh
+source "$here/../session-files.sh"
+copy_for_session "$scratch/tools" "$@"
+tools=()
+for tool in "$@"; do tools+=("$scratch/tools/$(basename -- "$tool")"); done
 status=0
-"$here/mutter-session.sh" -- "$scratch/inside.sh" "$@" || status=$?
+"$here/mutter-session.sh" -- "$scratch/inside.sh" "${tools[@]}" || status=$?
 exit "$status"

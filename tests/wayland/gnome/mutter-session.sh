@@ -143,7 +143,7 @@ session_env=(
 )
 
 "${session_clean_env[@]}" "${session_env[@]}" "${as_user[@]}" \
-  dbus-run-session -- "$dir/session-helper.sh" "$dir" "${width}x$height" \
+  "${session_bus[@]}" "$dir/session-helper.sh" "$dir" "${width}x$height" \
   </dev/null >"$dir/mutter.log" 2>&1 &
 session_pid=$!
 

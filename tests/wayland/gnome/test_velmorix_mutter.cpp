@@ -55,7 +55,7 @@ QImage native_screen() {
 QImage screen_frame(const fs::path& folder, std::string* why) {
   const fs::path file = folder / "frame.raw";
   std::string output, errors;
-  const int status = run_in_session({VELMORIX_SCREENCAST_FRAME, file.string()}, &output, &errors);
+  const int status = run_in_session({test_tool("velmorix-screencast-frame"), file.string()}, &output, &errors);
   const std::string expected =
       "frame " + std::to_string(XSession::kWidth) + " " + std::to_string(XSession::kHeight) + " BGRx ";
   if (status != 0 || output.rfind(expected, 0) != 0) {
@@ -97,11 +97,13 @@ class VelmorixOnMutter : public ::testing::Test {
   // with the tool's session, and gives no window the focus before there is one.
   static void SetUpTestSuite() {
     session_folder_ = environment("MUTTER_SESSION_DIR");
-    if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty()) return;
-    native_ = std::make_unique<TestWindow>(VELMORIX_TEST_WINDOW, kNativeColour, session_folder_, kCursorColour);
+    if (native_ || session_folder_.empty() || environment("VELMORIX_PREFIX").empty() ||
+        environment("VELMORIX_TEST_TOOLS").empty())
+      return;
+    native_ = std::make_unique<TestWindow>(test_tool("velmorix-test-window"), kNativeColour, session_folder_, kCursorColour);
     x11_ = std::make_unique<X11Windows>();
     native_shown_ = native_->wait_until_shown();
-    input_ = std::make_unique<FakeInput>(VELMORIX_REMOTE_INPUT, session_folder_);
+    input_ = std::make_unique<FakeInput>(test_tool("velmorix-remote-input"), session_folder_);
     input_ready_ = input_->send("sync");
     key_bound_ = bind_capture_key(environment("VELMORIX_PREFIX") + "/bin/velmorix");
   }
@@ -109,6 +111,7 @@ class VelmorixOnMutter : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(session_folder_.empty()) << "not inside a mutter session (run it through run-velmorix-mutter.sh)";
     ASSERT_FALSE(environment("VELMORIX_PREFIX").empty()) << "VELMORIX_PREFIX (the installed program's prefix) is not set";
+    ASSERT_FALSE(environment("VELMORIX_TEST_TOOLS").empty()) << "VELMORIX_TEST_TOOLS (the test tools' folder) is not set";
     ASSERT_TRUE(native_) << "the native window did not start";
     ASSERT_TRUE(native_shown_) << "the native window is not there:\n" << native_->process().log();
     ASSERT_TRUE(input_ready_) << "no RemoteDesktop input:\n" << input_->process().log();
