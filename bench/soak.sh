@@ -61,6 +61,14 @@ needs() {
 
 counts=$(mktemp)
 trap 'rm -f -- "$counts"' EXIT
+# The desktop sessions run as a test user, who may not enter the build tree: it runs copies.
+# shellcheck source=tests/wayland/session-files.sh
+source "$repo/tests/wayland/session-files.sh"
+for_session() { # FILE: prints the path of a copy the session's user can run
+  [ -n "${session_copies:-}" ] || { session_copies=$(mktemp -d); chmod 755 "$session_copies"; }
+  copy_for_session "$session_copies" "$1"
+  echo "$session_copies/$(basename -- "$1")"
+}
 echo "soak on $backend: $captures captures, counted after $warm_up and after $captures ($(nproc) cores)"
 case "$backend" in
   x11)
@@ -73,6 +81,8 @@ case "$backend" in
     ;;
   kwin)
     needs kwin_wayland Xwayland dbus-run-session
+    soak=$(for_session "$soak")
+    trap 'rm -rf -- "$counts" "$(dirname -- "$soak")"' EXIT
     "$repo/tests/wayland/kwin-session.sh" --allow-dbus "$soak=org.kde.KWin.ScreenShot2" -- \
       env VELMORIX_SESSION=kwin bash -c "$in_session_folder" soak KWIN_SESSION_DIR "$soak" "$warm_up" "$captures" |
       tee "$counts"
@@ -80,7 +90,10 @@ case "$backend" in
   mutter)
     needs mutter Xwayland dbus-run-session pipewire wireplumber pw-dump
     # The pointer is moved once, so that mutter has a pointer and its screen cast a cursor.
-    pointer="$build/tests/wayland/gnome/velmorix-remote-input"
+    soak=$(for_session "$soak")
+    pointer=$(dirname -- "$soak")/velmorix-remote-input
+    copy_for_session "$(dirname -- "$soak")" "$build/tests/wayland/gnome/velmorix-remote-input"
+    trap 'rm -rf -- "$counts" "$(dirname -- "$soak")"' EXIT
     "$repo/tests/wayland/gnome/mutter-session.sh" -- "$pointer" move 400 300 ";" run \
       env VELMORIX_SESSION=mutter QT_QPA_PLATFORM=xcb bash -c "$in_session_folder" soak MUTTER_SESSION_DIR \
       "$soak" "$warm_up" "$captures" | tee "$counts"

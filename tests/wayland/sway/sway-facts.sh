@@ -20,12 +20,16 @@ done
 tools=()
 for tool in "$@"; do
   [[ -x $tool ]] || { echo "sway-facts: $tool is missing" >&2; exit 1; }
-  tools+=("$(readlink -f -- "$tool")")
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmorix-sway-facts.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
 chmod 755 "$scratch"
+# The session's user may not enter the build tree: it runs copies of the tools.
+# shellcheck source=tests/wayland/session-files.sh
+source "$here/../session-files.sh"
+copy_for_session "$scratch/tools" "$@"
+for tool in "$@"; do tools+=("$scratch/tools/$(basename -- "$tool")"); done
 # The part that runs inside the session (as the session's user).
 cat >"$scratch/inside.sh" <<'EOF'
 #!/usr/bin/env bash
