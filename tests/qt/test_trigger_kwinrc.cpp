@@ -81,11 +81,10 @@ const Case kCases[] = {
     {"group last, no line end", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY, AltEntry::Absent,
      "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY},
     // A carriage return ending the last line, with no line feed after it (found by the fuzz target
-    // kwinrc): the line end put after it must not make a CRLF of it, or the way back loses it.
-    {"a lone carriage return ends the file", "[Windows]\nX=1\r", AltEntry::Absent,
-     "[Windows]\nX=1\r\r\n\n[ModifierOnlyShortcuts]\nAlt=" OURS, true, "[Windows]\nX=1\r"},
+    // kwinrc; the file alone is a row further down): the line feed put after it makes a CRLF of
+    // it, and the way back gives the lone carriage return back.
     {"group last, a lone carriage return", "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r", AltEntry::Absent,
-     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r\r\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r"},
+     "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r\nAlt=" OURS, false, "[ModifierOnlyShortcuts]\n" LAUNCHER_ENTRY "\r"},
     {"Alt in another group", "[Other]\nAlt=foo\n", AltEntry::Absent,
      "[Other]\nAlt=foo\n\n[ModifierOnlyShortcuts]\nAlt=" OURS "\n", true, "[Other]\nAlt=foo\n"},
     {"lower-case key is another key", "[ModifierOnlyShortcuts]\nalt=foo\n", AltEntry::Absent,

@@ -181,13 +181,6 @@ std::string_view line_end_of(const std::vector<ClassifiedLine>& lines) {
   return "\n";
 }
 
-// The line end to give a last line that had none, so that our entry can follow it: one that
-// does not join a carriage return at the line's end into a CRLF, which would take that byte from
-// the line (and taking our entry away again would not give it back).
-std::string_view end_after_last_line(const Line& line, std::string_view end) {
-  return line.content.ends_with('\r') ? "\r\n" : end;
-}
-
 std::string join(const std::vector<ClassifiedLine>& lines) {
   std::string text;
   for (const ClassifiedLine& line : lines) {
@@ -275,7 +268,7 @@ std::optional<WithOurEntry> with_our_alt_entry(std::string_view text) {
     // No such group: a new one at the end, after a blank line.
     result = std::string(text);
     if (!lines.empty()) {
-      if (lines.back().line.end.empty()) result += end_after_last_line(lines.back().line, end);
+      if (lines.back().line.end.empty()) result += end;
       result += end;
     }
     result += kGroupHeader;
@@ -295,7 +288,7 @@ std::optional<WithOurEntry> with_our_alt_entry(std::string_view text) {
       // The line before ours takes a line end if it was the last line without one; ours then
       // goes without one, as that last line did.
       const bool was_last_without_end = lines[i].line.end.empty();
-      result += was_last_without_end ? end_after_last_line(lines[i].line, end) : lines[i].line.end;
+      result += was_last_without_end ? end : lines[i].line.end;
       result += entry;
       if (!was_last_without_end) result += end;
     } else {

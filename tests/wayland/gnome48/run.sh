@@ -49,6 +49,8 @@ setup_done=$(seconds)
 test_dir=/opt/velmorix-test
 mkdir -p "$root$test_dir/wayland/gnome" "$root$test_dir/wayland/gnome48" "$root$test_dir/tools"
 cp -- "$wayland_sources/test-window.c" "$wayland_sources/gnome/remote-input.c" "$root$test_dir/wayland/"
+# remote-input.c includes the input tools' command language from the folder above its own.
+cp -- "$wayland_sources/input-commands.h" "$root$test_dir/"
 cp -- "$wayland_sources/session-common.sh" "$root$test_dir/wayland/"
 cp -- "$wayland_sources/gnome/mutter-session.sh" "$root$test_dir/wayland/gnome/"
 cp -- "$here/checks.sh" "$here/build-tools.sh" "$root$test_dir/wayland/gnome48/"

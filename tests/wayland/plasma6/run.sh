@@ -67,7 +67,8 @@ setup_done=$(seconds)
 # The test's own files in the root, the tools built there.
 test_dir=/opt/velmorix-test
 mkdir -p "$root$test_dir/wayland/plasma6" "$root$test_dir/tools"
-cp -- "$wayland_sources/test-window.c" "$wayland_sources/fake-input.c" "$root$test_dir/wayland/"
+cp -- "$wayland_sources/test-window.c" "$wayland_sources/fake-input.c" "$wayland_sources/input-commands.h" \
+  "$root$test_dir/wayland/"
 cp -- "$here"/*.sh "$root$test_dir/wayland/plasma6/"
 mount_root "$root" || { echo "FAIL: the root cannot be mounted"; failed=$((failed + 1)); exit; }
 check "the Wayland test tools build in the root (trixie's Wayland libraries)" \
